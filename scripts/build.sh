@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Configures and builds Halvermoss into build/ (or the folder given as the first argument).
+# Extra arguments go to CMake, e.g. -DHALVERMOSS_SANITIZE=ON.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+shift || true
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+cmake --build "$build"

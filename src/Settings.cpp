@@ -1,0 +1,69 @@
+#include "Settings.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "Unit1.h"
+
+namespace {
+
+QLabel* MakeLabel(QWidget* parent, const char* text, int left, int top) {
+    auto* label = new QLabel(text, parent);
+    label->adjustSize();
+    label->move(left, top);
+    return label;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, int left, int top, int width) {
+    auto* edit = new QLineEdit(parent);
+    edit->setGeometry(left, top, width, 21);
+    return edit;
+}
+
+}  // namespace
+
+TFormSettings::TFormSettings(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                         Qt::WindowCloseButtonHint) {
+    FormSettings = this;
+    setWindowTitle("DPP settings");
+    setFixedSize(267, 119);
+
+    Label4 = MakeLabel(this, "Min pulse height:", 48, 18);
+    Edit1 = MakeEdit(this, 136, 16, 40);
+    Label7 = MakeLabel(this, "[amp q.steps]", 180, 18);
+    Label5 = MakeLabel(this, "Min pulse front duration:", 19, 41);
+    Edit2 = MakeEdit(this, 136, 38, 40);
+    Label8 = MakeLabel(this, "[time q.steps]", 180, 41);
+    Label6 = MakeLabel(this, "Max pulse front duration:", 16, 64);
+    Edit3 = MakeEdit(this, 136, 60, 40);
+    Label9 = MakeLabel(this, "[time q.steps]", 180, 64);
+    Label10 = MakeLabel(this, "1/RC, [Hz]:", 67, 88);
+    Edit4 = MakeEdit(this, 128, 84, 57);
+    CheckBox4 = new QCheckBox("LPF", this);
+    CheckBox4->setGeometry(200, 88, 41, 17);
+    setTabOrder(Edit1, Edit2);
+    setTabOrder(Edit2, Edit3);
+    setTabOrder(Edit3, Edit4);
+    setTabOrder(Edit4, CheckBox4);
+
+    // The record starts from its defaults until the settings file is read.
+    SampleRate = 44100.0f;
+    const PulseSettings stored;
+    Edit1->setText(QString::number(stored.MinPulseHeight));
+    Edit2->setText(QString::number(stored.MinPulseDuration));
+    Edit3->setText(QString::number(stored.MaxPulseDuration));
+    Edit4->setText(QString::number(static_cast<int>(stored.LpfHz)));
+    CheckBox4->setChecked(false);
+    MinPulseHeight = Edit1->text().toInt();
+    MinPulseDuration = Edit2->text().toInt();
+    MaxPulseDuration = Edit3->text().toInt();
+    LpfHz = static_cast<float>(Edit4->text().toInt());
+    AudioDevice = stored.AudioDevice;
+    GainShift = GainShiftFromStored(stored.GainShift);
+}
+
+TFormSettings::~TFormSettings() {
+    if (FormSettings == this) FormSettings = nullptr;
+}

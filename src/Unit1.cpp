@@ -1,0 +1,269 @@
+#include "Unit1.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <stdexcept>
+
+#include "Audio.h"
+#include "Settings.h"
+#include "files/isotope_list.h"
+#include "locale_text.h"
+#include "paint_box.h"
+
+TForm1* Form1 = nullptr;
+TFormSettings* FormSettings = nullptr;
+TFormAudio* FormAudio = nullptr;
+
+const QEvent::Type CaptureMessage::EventType = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+namespace {
+
+constexpr int MinimumWidth = 1051;
+constexpr int MinimumHeight = 480;
+
+template <class Widget>
+Widget* Place(Widget* widget, int left, int top, int width = -1, int height = -1) {
+    if (width < 0 || height < 0) {
+        widget->adjustSize();
+        if (width < 0) width = widget->width();
+        if (height < 0) height = widget->height();
+    }
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& text, int left, int top) {
+    return Place(new QLabel(text, parent), left, top);
+}
+
+QPushButton* MakeButton(QWidget* parent, const QString& text, int left, int top, int width, int height) {
+    auto* button = new QPushButton(text, parent);
+    button->setFocusPolicy(Qt::TabFocus);
+    return Place(button, left, top, width, height);
+}
+
+QLineEdit* MakeEdit(QWidget* parent, const QString& text, int left, int top, int width) {
+    return Place(new QLineEdit(text, parent), left, top, width, 21);
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* owner, std::vector<CaptureBackend*> backends) : QMainWindow(owner), WaveIn(std::move(backends)) {
+    Form1 = this;
+    setWindowTitle("Halvermoss");
+    CreateControls();
+    CreateMenu();
+
+    // 1. Size the window from the design: right of Button7 plus 30, bottom of PaintBox2 plus 30.
+    setMinimumSize(MinimumWidth, MinimumHeight);
+    resize(std::max(MinimumWidth, Button7->x() + Button7->width() + 30),
+           std::max(MinimumHeight, PaintBox2->y() + PaintBox2->height() + 30));
+    // 2. The offscreen bitmap starts empty; each draw sizes it to the paint box.
+    SpectrumBitmap = QImage();
+    // 3.-4. The isotope list fills both pick lists.
+    LoadIsotopeList();
+    // 5. The plus-minus signs between the fit values and their errors.
+    Label17->setText(QString(QChar(0x00B1)));
+    Label18->setText(QString(QChar(0x00B1)));
+
+    // 6. Settings of the main window (defaults until a settings file is read).
+    const int audioDevice = 0;
+    const int gain = 0;
+    const bool calibrationOk = false;
+    // 7. Calibration values.
+    Edit30->setText(FloatText(State.CalCh1));
+    Edit31->setText(FloatText(State.CalCh2));
+    Edit32->setText(FloatText(State.CalE1));
+    Edit33->setText(FloatText(State.CalE2));
+    // 8. The calibration box may be put in force only with a usable calibration.
+    CheckBox5->setChecked(calibrationOk);
+    CheckBox5->setEnabled((State.CalE2 > 1 || State.CalE1 > 1) && (State.CalCh2 > 0 || State.CalCh1 > 0));
+    // 9. Activity values.
+    Edit1->setText(FloatText(State.ActEmin));
+    Edit2->setText(FloatText(State.ActEmax));
+    Edit3->setText(FloatText(State.ActBckg));
+    Edit4->setText(FloatText(State.ActSlope));
+    // 11. The software gain factor.
+    Label25->setText(QString::number(1 << (MaxGainShift - GainShiftFromStored(gain))));
+    // 12. Capture starts; buffers arrive once the event loop runs.
+    OpenAudioInput(audioDevice);
+}
+
+TForm1::~TForm1() {
+    // No notification may be posted to a window that is going away.
+    WaveIn.Close();
+    if (Form1 == this) Form1 = nullptr;
+}
+
+void TForm1::CreateControls() {
+    auto* client = new QWidget(this);
+    setCentralWidget(client);
+
+    PaintBox2 = Place(new PaintBox(client), 16, 120, 1017, 497);
+
+    Label1 = MakeLabel(client, "TotalPulses: 0", 16, 100);
+    Label2 = MakeLabel(client, "AvgCountSpeed: 0", 176, 100);
+    Label23 = MakeLabel(client, "LastSecCountSpeed: 0", 376, 100);
+    Label3 = MakeLabel(client, "TotalTime: 0", 586, 100);
+    Label21 = MakeLabel(client, "Channel: 0", 736, 100);
+
+    Label26 = MakeLabel(client, "Software Gain:", 904, 8);
+    Button9 = MakeButton(client, "<", 888, 28, 25, 22);
+    Label24 = MakeLabel(client, "x", 928, 32);
+    Label25 = MakeLabel(client, "32", 936, 32);
+    Button10 = MakeButton(client, ">", 960, 28, 25, 22);
+    Button8 = MakeButton(client, "Clear", 856, 94, 67, 22);
+    Button7 = MakeButton(client, "Stop", 952, 94, 67, 22);
+
+    // Energy calibration: per point a '.' button, channel, energy, isotope list and '<<' button.
+    GroupBox7 = Place(new QGroupBox("Energy calibration", client), 8, 0, 340, 92);
+    MakeLabel(GroupBox7, "Channel", 22, 16);
+    MakeLabel(GroupBox7, "E, keV", 90, 16);
+    MakeLabel(GroupBox7, "Isotopes", 162, 16);
+    Button3 = MakeButton(GroupBox7, ".", 6, 40, 9, 11);
+    Edit30 = MakeEdit(GroupBox7, "0", 18, 35, 64);
+    Edit32 = MakeEdit(GroupBox7, "0", 86, 35, 68);
+    ComboBox1 = Place(new QComboBox(GroupBox7), 158, 35, 137, 21);
+    Button1 = MakeButton(GroupBox7, "<<", 300, 35, 32, 21);
+    Button4 = MakeButton(GroupBox7, ".", 6, 66, 9, 11);
+    Edit31 = MakeEdit(GroupBox7, "0", 18, 61, 64);
+    Edit33 = MakeEdit(GroupBox7, "0", 86, 61, 68);
+    ComboBox2 = Place(new QComboBox(GroupBox7), 158, 61, 137, 21);
+    Button2 = MakeButton(GroupBox7, "<<", 300, 61, 32, 21);
+    CheckBox5 = Place(new QCheckBox("Ok", GroupBox7), 300, 14, 38, 18);
+    Edit30->setEnabled(false);
+    Edit31->setEnabled(false);
+    Button1->setEnabled(false);
+    Button2->setEnabled(false);
+    CheckBox5->setEnabled(false);
+
+    // Peak evaluations, shown once a peak has been selected.
+    GroupBox5 = Place(new QGroupBox("Peak evaluations", client), 354, 0, 246, 92);
+    Panel1 = Place(new QFrame(GroupBox5), 8, 21, 9, 9);
+    Panel1->setAutoFillBackground(true);
+    Label11 = MakeLabel(GroupBox5, "xi_2: undefined", 22, 17);
+    Label11->setToolTip("Left mouse rey - peak selection; right - toggle view");
+    Label12 = MakeLabel(GroupBox5, "FWHM, [%]: 0.000", 8, 35);
+    Label18 = MakeLabel(GroupBox5, "+", 150, 35);
+    Label14 = MakeLabel(GroupBox5, "Label14", 162, 35);
+    Label13 = MakeLabel(GroupBox5, "Center, [ch.]: 000.00", 8, 53);
+    Label17 = MakeLabel(GroupBox5, "+", 150, 53);
+    Label15 = MakeLabel(GroupBox5, "Label15", 162, 53);
+    Label22 = MakeLabel(GroupBox5, "Energy, [keV]:   not calibrated", 8, 71);
+    GroupBox5->setVisible(false);
+
+    // Activity measurements, shown while the calibration is in force.
+    GroupBox4 = Place(new QGroupBox("Activity measurements", client), 604, 0, 246, 92);
+    MakeLabel(GroupBox4, "Counts from", 6, 19);
+    Edit1 = MakeEdit(GroupBox4, "min", 72, 16, 44);
+    MakeLabel(GroupBox4, "to", 120, 19);
+    Edit2 = MakeEdit(GroupBox4, "max", 134, 16, 44);
+    MakeLabel(GroupBox4, "keV", 182, 19);
+    MakeLabel(GroupBox4, "A, Bq = ( CountSpeed - ", 6, 43);
+    Edit3 = MakeEdit(GroupBox4, "background", 128, 40, 48);
+    MakeLabel(GroupBox4, ") * ", 178, 43);
+    Edit4 = MakeEdit(GroupBox4, "Bq/(cnts/s)", 196, 40, 44);
+    Label8 = MakeLabel(GroupBox4, "A = not calibrated", 6, 68);
+    Button6 = MakeButton(GroupBox4, "^", 128, 66, 20, 20);
+    Label10 = MakeLabel(GroupBox4, "cps = ", 152, 68);
+    GroupBox4->setVisible(false);
+
+    // The scope views lie over the upper left of the spectrum while a dialog is open.
+    GroupBox1 = Place(new QGroupBox("Input", client), 8, 120, 767, 153);
+    PaintBox1 = Place(new PaintBox(GroupBox1), 0, 16, 766, 121);
+    GroupBox1->setVisible(false);
+    GroupBox2 = Place(new QGroupBox("RefPulse", client), 8, 272, 137, 121);
+    PaintBox3 = Place(new PaintBox(GroupBox2), 1, 16, 134, 97);
+    GroupBox2->setVisible(false);
+
+    // Its caption names the view the user can switch to: "Log" while the linear view is shown.
+    Button5 = MakeButton(client, "Log", 0, 0, 40, 22);
+    Button5->setVisible(false);
+
+    StatusBar1 = statusBar();
+    auto* statusText = new QLabel("No audio devices detected yet.", StatusBar1);
+    statusText->setObjectName("StatusText");
+    StatusBar1->addWidget(statusText, 1);
+}
+
+void TForm1::CreateMenu() {
+    QMenu* file = menuBar()->addMenu("File");
+    Save1 = file->addAction("Open");
+    Save1->setShortcut(QKeySequence("Ctrl+O"));
+    Save2 = file->addAction("Save");
+    Save2->setShortcut(QKeySequence("Ctrl+S"));
+    QMenu* settings = menuBar()->addMenu("Settings");
+    DigitalP1 = settings->addAction("Digital Pulse Processing ");
+    DigitalP1->setShortcut(QKeySequence("Ctrl+P"));
+    InputDevice1 = settings->addAction("Input Device");
+    InputDevice1->setShortcut(QKeySequence("Ctrl+I"));
+}
+
+void TForm1::LoadIsotopeList() {
+    // The list is looked up in the current folder, then beside the executable.
+    const QString name = "isotopes.ini";
+    auto lines = ReadIsotopeList(name.toStdString());
+    if (!lines) lines = ReadIsotopeList(QDir(QCoreApplication::applicationDirPath()).filePath(name).toStdString());
+    if (!lines) throw std::runtime_error("Cannot open file " + name.toStdString());
+    Memo2.clear();
+    for (const auto& line : *lines) Memo2.append(QString::fromLocal8Bit(line.c_str()));
+    for (const QString& line : Memo2) {
+        ComboBox1->addItem(line);
+        ComboBox2->addItem(line);
+    }
+}
+
+void TForm1::SetStatusText(const QString& text) {
+    StatusBar1->findChild<QLabel*>("StatusText")->setText(text);
+}
+
+QString TForm1::StatusText() const { return StatusBar1->findChild<QLabel*>("StatusText")->text(); }
+
+bool TForm1::event(QEvent* event) {
+    if (event->type() == CaptureMessage::EventType) {
+        const auto& message = static_cast<const CaptureMessage&>(*event);
+        // A notification from a device closed since it was sent belongs to no buffer of ours.
+        if (message.Generation != captureGeneration_) return true;
+        if (message.Msg == CaptureFaultMessage)
+            SetStatusText("Error=" + QString::fromStdString(WaveIn.FaultText()));
+        else
+            MMWimData(message);
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // FormCloseQuery: the device is closed first and the close is never refused.
+    CloseAudioInput();
+    event->accept();
+}
+
+void CreateProgramWindows(std::vector<CaptureBackend*> backends) {
+    try {
+        new TForm1(nullptr, std::move(backends));
+    } catch (...) {
+        Form1 = nullptr;
+        throw;
+    }
+    new TFormSettings(Form1);
+    new TFormAudio(Form1);
+}
+
+void DestroyProgramWindows() {
+    delete FormAudio;
+    delete FormSettings;
+    delete Form1;
+}

@@ -1,0 +1,38 @@
+// The buffer cycle: everything live happens here, once per finished capture buffer.
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QPushButton>
+
+#include "Audio.h"
+#include "Settings.h"
+#include "Unit1.h"
+
+void TForm1::MMWimData(const CaptureMessage& message) {
+    const int n = BufferFrames;  // the buffer length handed to the device is always 17640 bytes
+    if (message.Msg == MM_WIM_DATA && !AudioClosing) {
+        // Take the finished buffer back from the device.
+        WaveIn.Stop();
+        WaveIn.Reset();
+        LastWaveResult = static_cast<uint32_t>(WaveIn.UnprepareHeader(WaveHeader));
+        if (LastWaveResult != 0) return;
+
+        Signal.TakeLeftChannel(CaptureFrames.data(), n);
+
+        // Give the buffer back at once, or switch to the device the user chose.
+        if (FormAudio->DeviceChanged) {
+            FormAudio->DeviceChanged = false;
+            CloseAudioInput();
+            OpenAudioInput(FormAudio->NewDevice);
+        } else {
+            QueueCaptureBuffer();
+        }
+
+        Signal.Filter(*FormSettings, FormSettings->CheckBox4->isChecked(), n);
+
+        const bool dialogShown = FormSettings->isVisible() || FormAudio->isVisible();
+        GroupBox1->setVisible(dialogShown);
+        GroupBox2->setVisible(dialogShown);
+    }
+    AdvanceBufferTime(State.TotalTime);
+    AdvanceBufferTime(State.SecondTimer);
+}

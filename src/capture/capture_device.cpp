@@ -1,0 +1,171 @@
+#include "capture/capture_device.h"
+
+#include <algorithm>
+
+// The sink an open device pushes into: the ring, the loss count and the buffer announcements.
+class CaptureDevice::Stream : public FrameSink {
+public:
+    explicit Stream(CaptureNotify notify) : ring(RingFrames), notify_(std::move(notify)) {}
+
+    void Push(const StereoFrame* frames, size_t count) override {
+        const size_t stored = ring.Write(frames, count);
+        if (stored < count) lost.fetch_add(count - stored, std::memory_order_relaxed);
+        sinceAnnounced_ += stored;
+        while (sinceAnnounced_ >= static_cast<size_t>(BufferFrames)) {
+            sinceAnnounced_ -= BufferFrames;
+            notify_(CaptureEvent::BufferDone);
+        }
+    }
+    void ReportLost(size_t frames) override { lost.fetch_add(frames, std::memory_order_relaxed); }
+    void ReportFault(const std::string& text) override {
+        {
+            std::lock_guard lock(faultMutex);
+            faultText = text;
+        }
+        notify_(CaptureEvent::Fault);
+    }
+
+    FrameRing ring;
+    std::atomic<uint64_t> lost{0};
+    mutable std::mutex faultMutex;
+    std::string faultText;
+
+private:
+    CaptureNotify notify_;
+    size_t sinceAnnounced_ = 0;  // producer thread only
+};
+
+CaptureDevice::CaptureDevice(std::vector<CaptureBackend*> backends) : backends_(std::move(backends)) {}
+
+CaptureDevice::~CaptureDevice() { Close(); }
+
+int CaptureDevice::GetNumDevs() const {
+    int n = 0;
+    for (auto* b : backends_) n += b->DeviceCount();
+    return n;
+}
+
+std::string CaptureDevice::GetDevName(int device) const {
+    CaptureBackend* backend = nullptr;
+    int index = 0;
+    return Resolve(device, backend, index) ? backend->DeviceName(index) : std::string();
+}
+
+bool CaptureDevice::Resolve(int device, CaptureBackend*& backend, int& index) const {
+    if (device == -1) {
+        for (auto* b : backends_) {
+            const int d = b->DefaultDevice();
+            if (d >= 0) {
+                backend = b;
+                index = d;
+                return true;
+            }
+        }
+        return false;
+    }
+    if (device < 0) return false;
+    for (auto* b : backends_) {
+        const int count = b->DeviceCount();
+        if (device < count) {
+            backend = b;
+            index = device;
+            return true;
+        }
+        device -= count;
+    }
+    return false;
+}
+
+int CaptureDevice::Open(int device, CaptureNotify notify) {
+    Close();
+    CaptureBackend* backend = nullptr;
+    int index = 0;
+    if (!Resolve(device, backend, index)) return CaptureBadDevice;
+    auto stream = std::make_unique<Stream>(std::move(notify));
+    std::unique_ptr<CaptureSource> source;
+    const int result = backend->Open(index, source);
+    if (result != CaptureOk) return result;
+    if (!source) return CaptureError;
+    stream_ = std::move(stream);
+    source_ = std::move(source);
+    return CaptureOk;
+}
+
+int CaptureDevice::PrepareHeader(CaptureHeader& header) {
+    if (!IsOpen()) return CaptureNotOpen;
+    if (header.data == nullptr || header.bufferLength == 0 || header.bufferLength % BytesPerFrame != 0)
+        return CaptureError;
+    header.flags |= HeaderPrepared;
+    header.flags &= ~HeaderDone;
+    return CaptureOk;
+}
+
+int CaptureDevice::AddBuffer(CaptureHeader& header) {
+    if (!IsOpen()) return CaptureNotOpen;
+    if (!(header.flags & HeaderPrepared)) return CaptureUnprepared;
+    header.flags |= HeaderQueued;
+    header.flags &= ~HeaderDone;
+    header.bytesRecorded = 0;
+    queued_ = &header;
+    return CaptureOk;
+}
+
+int CaptureDevice::Start() {
+    if (!IsOpen()) return CaptureNotOpen;
+    if (started_) return CaptureOk;
+    const int result = source_->Start(*stream_);
+    started_ = result == CaptureOk;
+    return result;
+}
+
+// The stream keeps running between buffers, so that the sound in between is kept in the ring.
+int CaptureDevice::Stop() { return IsOpen() ? CaptureOk : CaptureNotOpen; }
+int CaptureDevice::Reset() { return IsOpen() ? CaptureOk : CaptureNotOpen; }
+
+int CaptureDevice::UnprepareHeader(CaptureHeader& header) {
+    if (!IsOpen()) return CaptureNotOpen;
+    if (header.flags & HeaderQueued) {
+        const size_t frames = header.bufferLength / BytesPerFrame;
+        if (!stream_->ring.Read(header.data, frames)) return CaptureStillRecording;
+        header.bytesRecorded = header.bufferLength;
+        header.flags = (header.flags & ~HeaderQueued) | HeaderDone;
+        if (queued_ == &header) queued_ = nullptr;
+    }
+    header.flags &= ~HeaderPrepared;
+    return CaptureOk;
+}
+
+int CaptureDevice::Close() {
+    if (!IsOpen()) return CaptureNotOpen;
+    source_->Stop();
+    source_.reset();
+    stream_.reset();
+    started_ = false;
+    if (queued_) queued_->flags &= ~(HeaderQueued | HeaderPrepared);
+    queued_ = nullptr;
+    return CaptureOk;
+}
+
+uint64_t CaptureDevice::LostFrames() const { return stream_ ? stream_->lost.load() : 0; }
+
+std::string CaptureDevice::FaultText() const {
+    if (!stream_) return {};
+    std::lock_guard lock(stream_->faultMutex);
+    return stream_->faultText;
+}
+
+std::string CaptureDevice::ErrorText(int code) const {
+    for (auto* b : backends_) {
+        std::string text = b->ErrorText(code);
+        if (!text.empty()) return text;
+    }
+    switch (code) {
+        case CaptureOk: return "No error.";
+        case CaptureBadDevice: return "No input device has this number.";
+        case CaptureNotOpen: return "No input device is open.";
+        case CaptureBadFormat: return "The device cannot capture 16-bit stereo at 44100 frames per second.";
+        case CaptureStillRecording: return "The buffer is still being recorded.";
+        case CaptureUnprepared: return "The buffer was not prepared.";
+        default: return "Unknown capture error " + std::to_string(code) + ".";
+    }
+}

@@ -1,0 +1,79 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "capture/capture_backend.h"
+#include "capture/frame_ring.h"
+
+// The caller's single capture buffer, handed to the device by PrepareHeader/AddBuffer.
+struct CaptureHeader {
+    StereoFrame* data = nullptr;
+    uint32_t bufferLength = 0;   // bytes the device is to fill
+    uint32_t bytesRecorded = 0;  // bytes it did fill
+    uint32_t flags = 0;          // CaptureHeaderFlags
+};
+
+enum CaptureHeaderFlags : uint32_t {
+    HeaderPrepared = 1u << 0,
+    HeaderQueued = 1u << 1,
+    HeaderDone = 1u << 2,
+};
+
+enum class CaptureEvent {
+    BufferDone,  // another buffer's worth of frames has arrived
+    Fault,       // the device stopped delivering; FaultText says why
+};
+// Called on the device's thread; it must only hand the event over to the thread that owns the window.
+using CaptureNotify = std::function<void(CaptureEvent)>;
+
+// Numbered input devices over all backends (the sound system's first, then the simulated detector),
+// and the one open device with its single caller-supplied buffer.
+//
+// The device streams continuously into a ring of at least ten seconds and announces every
+// BufferFrames frames. The buffer announced is handed over when the caller takes its queued buffer
+// back (UnprepareHeader), so the time between two buffers loses no sound: Stop and Reset leave the
+// stream running, and only Close ends it.
+class CaptureDevice {
+public:
+    // Backends in numbering order; they must outlive this object.
+    explicit CaptureDevice(std::vector<CaptureBackend*> backends);
+    ~CaptureDevice();
+    CaptureDevice(const CaptureDevice&) = delete;
+    CaptureDevice& operator=(const CaptureDevice&) = delete;
+
+    int GetNumDevs() const;
+    std::string GetDevName(int device) const;
+
+    // device -1 opens the system's default input device.
+    int Open(int device, CaptureNotify notify);
+    int PrepareHeader(CaptureHeader& header);
+    int AddBuffer(CaptureHeader& header);
+    int Start();
+    int Stop();
+    int Reset();
+    int UnprepareHeader(CaptureHeader& header);
+    int Close();
+    std::string ErrorText(int code) const;
+
+    bool IsOpen() const { return source_ != nullptr; }
+    // Frames lost since the open: the ring overflowed, or the device reported an overrun.
+    uint64_t LostFrames() const;
+    std::string FaultText() const;
+
+    static constexpr size_t RingFrames = 1u << 19;  // about 11.9 s of sound
+
+private:
+    class Stream;
+    bool Resolve(int device, CaptureBackend*& backend, int& index) const;
+
+    std::vector<CaptureBackend*> backends_;
+    std::unique_ptr<Stream> stream_;
+    std::unique_ptr<CaptureSource> source_;
+    bool started_ = false;
+    CaptureHeader* queued_ = nullptr;
+};

@@ -1,0 +1,7 @@
+#pragma once
+#include <CLI/CLI.hpp>
+
+// Adds every subcommand to the application; each one records its exit status when it runs.
+void RegisterCommands(CLI::App& app);
+// The exit status of the subcommand that ran.
+int ExitStatus();

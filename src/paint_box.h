@@ -1,0 +1,30 @@
+#pragma once
+#include <QImage>
+#include <QWidget>
+#include <functional>
+
+// A paint box: a plain drawing surface that shows the last picture copied onto it and reports
+// the mouse to its owner. It draws nothing by itself, so a repaint between two draws shows the
+// last picture instead of a blank box.
+class PaintBox : public QWidget {
+public:
+    explicit PaintBox(QWidget* parent);
+
+    // Copies a finished picture onto the box in one piece.
+    void ShowPicture(const QImage& picture);
+    const QImage& Picture() const { return picture_; }
+    // The box's own colour, shown where no picture has been drawn yet.
+    void SetColor(const QColor& color);
+
+    std::function<void(QMouseEvent*)> OnMouseDown, OnMouseMove, OnMouseUp;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QImage picture_;
+    QColor color_;
+};

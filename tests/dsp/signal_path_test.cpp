@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "dsp/acquisition_state.h"
+#include "dsp/signal_path.h"
+
+namespace {
+
+std::vector<StereoFrame> ConstantFrames(int16_t left) {
+    return std::vector<StereoFrame>(BufferFrames, StereoFrame{left, 0});
+}
+
+}  // namespace
+
+TEST(LowPass, ConstantInputSettlesThreeBelowAfterTheSecondPass) {
+    SignalPath path;
+    PulseSettings settings;  // LPF_Hz 20000 at 44100
+    auto frames = ConstantFrames(1000);
+
+    // The first pass alone: run it through a path whose second pass we can't see, by hand.
+    const long double fs = 44100.0f, l = 20000.0f;
+    const long double a = fs / (fs + l), b = l / (l + fs);
+    int16_t y = 0;
+    const int16_t firstPass[] = {312, 526, 673, 775, 845, 893};
+    for (int16_t expected : firstPass) {
+        y = LowPassStep(a, b, y, 1000);
+        EXPECT_EQ(y, expected);
+    }
+
+    path.TakeLeftChannel(frames.data(), BufferFrames);
+    path.Filter(settings, true, BufferFrames);
+    EXPECT_EQ(path.LeftSamples[0], 1000) << "sample 0 keeps its raw value";
+    for (int i = 1; i < BufferFrames; ++i) ASSERT_EQ(path.LeftSamples[i], 997) << i;
+    EXPECT_EQ(path.FilteredSamples[0], 997);
+
+    auto negative = ConstantFrames(-1000);
+    path.TakeLeftChannel(negative.data(), BufferFrames);
+    path.Filter(settings, true, BufferFrames);
+    EXPECT_EQ(path.LeftSamples[BufferFrames - 1], -997);
+}
+
+TEST(LowPass, FilterOffLeavesTheSignalButStillCarriesTheState) {
+    SignalPath path;
+    PulseSettings settings;
+    auto frames = ConstantFrames(1000);
+    path.TakeLeftChannel(frames.data(), BufferFrames);
+    path.Filter(settings, false, BufferFrames);
+    EXPECT_EQ(path.LeftSamples[BufferFrames - 1], 1000);
+    EXPECT_EQ(path.FilteredSamples[BufferFrames - 1], 997);
+}
+
+TEST(LowPass, ZeroCornerHoldsThePreviousOutput) {
+    SignalPath path;
+    PulseSettings settings;
+    settings.LpfHz = 0;
+    auto frames = ConstantFrames(1234);
+    path.TakeLeftChannel(frames.data(), BufferFrames);
+    path.Filter(settings, true, BufferFrames);
+    EXPECT_EQ(path.LeftSamples[0], 1234);
+    for (int i = 1; i < BufferFrames; ++i) ASSERT_EQ(path.LeftSamples[i], 0);
+}
+
+TEST(LowPass, PreviousBufferIsKeptAsItWasProcessed) {
+    SignalPath path;
+    PulseSettings settings;
+    auto first = ConstantFrames(1000);
+    auto second = ConstantFrames(5);
+    path.TakeLeftChannel(first.data(), BufferFrames);
+    path.Filter(settings, true, BufferFrames);
+    path.TakeLeftChannel(second.data(), BufferFrames);
+    EXPECT_EQ(path.PrevLeftSamples[0], 1000);
+    EXPECT_EQ(path.PrevLeftSamples[1], 997);
+    EXPECT_EQ(path.LeftSamples[1], 5);
+}
+
+TEST(BufferTime, SinglePrecisionAccumulationOfATenthOfASecond) {
+    float t = 0;
+    for (int i = 0; i < 10; ++i) AdvanceBufferTime(t);
+    EXPECT_EQ(t, 1.0000001f);
+    for (int i = 10; i < 36000; ++i) AdvanceBufferTime(t);
+    EXPECT_NEAR(t, 3601.16, 0.01);
+}
