@@ -1,9 +1,13 @@
 #include "cli/commands.h"
 
+// Each subcommand lives in a file of its own and registers itself here.
+void RegisterCommands(CLI::App& app) {
+    (void)app;
+}
+
 namespace {
 int exitStatus = 0;
 }
 
-void RegisterCommands(CLI::App&) {}
-
+void SetExitStatus(int status) { exitStatus = status; }
 int ExitStatus() { return exitStatus; }

@@ -1,0 +1,49 @@
+#pragma once
+#include <cstdint>
+
+// Parameters are indexed in this order wherever they form a vector or matrix.
+enum FitParameter { FitSlope = 0, FitIntercept = 1, FitAmplitude = 2, FitCentre = 3, FitWidth = 4 };
+inline constexpr int FitParameterCount = 5;
+
+// The fit's current parameters, range and working matrices.
+struct PeakFitState {
+    double width = 0;      // FWHM of the Gaussian, channels
+    double centre = 0;     // centre, channels
+    double amplitude = 0;  // height above the background, counts
+    double slope = 0;      // background rise over 1024 channels, counts
+    double intercept = 0;  // background at channel 0, counts
+    double step = 0.001;   // difference step of the numerical derivatives
+    int32_t first = 0;     // first channel of the range
+    int32_t last = 0;      // last channel of the range, inclusive (may be 1024)
+    const int32_t* histogram = nullptr;  // counts, read as unsigned
+
+    double H[5][5]{}, L[5][5]{}, U[5][5]{}, X[5][5]{};  // Hessian, its LU factors and inverse
+
+    double& Parameter(int index);
+};
+
+// The program's one fit-result record: replaced as a whole by each completed step.
+struct FitResult {
+    double parameters[5]{};  // slope, intercept, amplitude, centre, width
+    double errors[5]{};      // standard errors, same order
+    double chiSquare = 0;    // chi-square per channel
+};
+
+// Gaussian on a straight background, refined by one damped Newton step at a time.
+class PeakFit {
+public:
+    PeakFitState State;
+    FitResult Result;
+    bool RangeSet = false;  // SetFitStart has run at least once
+
+    void SetFitStart(double slope, double intercept, double amplitude, double centre, double width,
+                     const int32_t* histogram, int32_t first, int32_t last);
+    // Model value at channel x; raises a width below 1 to 1 for good.
+    double PeakModel(double x);
+    double FitChiSquare();
+    double ChiSquareGradient(int i);
+    double ChiSquareHessian(int i, int j);
+    // One step. Returns false when it met a division by zero, an overflow or a not-a-number:
+    // Result is then unchanged and the parameters stay where the step stopped.
+    bool FitPeak();
+};

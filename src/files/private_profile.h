@@ -1,0 +1,35 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// An INI ("private profile") text file held in memory: section headers in brackets, key=value lines.
+// Section and key names match without regard to case; every other line of the file, comments and
+// unknown keys included, is kept as it was when the file is written back.
+class PrivateProfile {
+public:
+    // Reads the file; a missing or unreadable file gives an empty profile.
+    static PrivateProfile Load(const std::string& path);
+    static PrivateProfile Parse(const std::string& text);
+
+    // The raw value, or nothing when the section or key is missing.
+    std::optional<std::string> GetString(const std::string& section, const std::string& key) const;
+    // Decimal, or hexadecimal after 0x, 0X or $; the default for a missing, empty or malformed value.
+    int32_t GetInt(const std::string& section, const std::string& key, int32_t defaultValue) const;
+    // A float written with the given decimal separator; the default when it does not convert.
+    float GetFloat(const std::string& section, const std::string& key, float defaultValue, char decimalSeparator) const;
+    // An integer key read as set when non-zero.
+    bool GetFlag(const std::string& section, const std::string& key, bool defaultValue) const;
+
+    // Sets a value, adding the section and key at the end when they are new.
+    void SetString(const std::string& section, const std::string& key, const std::string& value);
+
+    std::string Text() const;
+    // Writes the whole file through a temporary file in the same folder renamed over the old one.
+    // Returns false (and leaves the old file as it was) when that fails.
+    bool Save(const std::string& path) const;
+
+private:
+    std::vector<std::string> lines_;
+};

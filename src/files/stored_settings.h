@@ -1,0 +1,24 @@
+#pragma once
+#include <string>
+
+#include "dsp/pulse_settings.h"
+
+// Everything the settings file keeps, in the program's units.
+struct StoredSettings {
+    PulseSettings pulse;       // section "Settings"; GainShift already kept within 0..5
+    int32_t storedGain = 0;    // "Gain" as written in the file
+    bool lpfOn = false;        // "LPF_on"
+    float calCh1 = 0, calCh2 = 0, calE1 = 0, calE2 = 0;  // section "Calibration"
+    bool calibrationOk = false;                          // "ok"
+    float actEmin = 0, actEmax = 0, actBckg = 0, actSlope = 0;  // section "ActivityMeasurements"
+};
+
+// The settings file beside the executable: its path with the extension replaced by ".ini".
+std::string SettingsFilePathFor(const std::string& executablePath);
+
+// Reads every key, with the defaults for anything missing or malformed.
+StoredSettings ReadStoredSettings(const std::string& path, char decimalSeparator);
+
+// Writes all 16 keys in their order, keeping the rest of the file. On failure returns false and
+// leaves the file as it was.
+bool WriteStoredSettings(const std::string& path, const StoredSettings& settings, char decimalSeparator);

@@ -1,1 +1,0 @@
-#include "plot/color_value.h"

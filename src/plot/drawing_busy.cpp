@@ -1,0 +1,3 @@
+#include "plot/drawing_busy.h"
+
+bool DrawingBusy = false;
