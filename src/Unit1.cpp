@@ -223,6 +223,9 @@ void TForm1::LoadIsotopeList() {
         ComboBox1->addItem(line);
         ComboBox2->addItem(line);
     }
+    // The pick lists start empty; picking a line is what fills an energy.
+    ComboBox1->setCurrentIndex(-1);
+    ComboBox2->setCurrentIndex(-1);
 }
 
 void TForm1::SetStatusText(const QString& text) {
