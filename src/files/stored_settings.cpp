@@ -32,7 +32,8 @@ StoredSettings ReadStoredSettings(const std::string& path, char decimalSeparator
     s.pulse.MinPulseHeight = file.GetInt(SettingsSection, "MinPulseHeight", defaults.MinPulseHeight);
     s.pulse.MinPulseDuration = file.GetInt(SettingsSection, "MinPulseDuration", defaults.MinPulseDuration);
     s.pulse.MaxPulseDuration = file.GetInt(SettingsSection, "MaxPulseDuration", defaults.MaxPulseDuration);
-    s.pulse.LpfHz = static_cast<float>(file.GetInt(SettingsSection, "LPF_Hz", static_cast<int32_t>(defaults.LpfHz)));
+    s.storedLpfHz = file.GetInt(SettingsSection, "LPF_Hz", static_cast<int32_t>(defaults.LpfHz));
+    s.pulse.LpfHz = static_cast<float>(s.storedLpfHz);
     s.lpfOn = file.GetFlag(SettingsSection, "LPF_on", false);
     s.pulse.AudioDevice = file.GetInt(SettingsSection, "AudioDevice", defaults.AudioDevice);
     s.storedGain = file.GetInt(SettingsSection, "Gain", defaults.GainShift);
