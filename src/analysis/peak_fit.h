@@ -46,4 +46,11 @@ public:
     // One step. Returns false when it met a division by zero, an overflow or a not-a-number:
     // Result is then unchanged and the parameters stay where the step stopped.
     bool FitPeak();
+
+private:
+    // Set when an operation since the start of the last chi-square evaluation gave a value that is not
+    // finite; whoever sees it stops at once, so a failed step ends where it met the fault.
+    bool faulted = false;
+    // Stores value in target when it is finite; otherwise marks the step as failed and leaves target.
+    bool Store(double& target, double value);
 };
