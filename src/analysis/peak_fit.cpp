@@ -12,6 +12,8 @@ constexpr int MaxStepHalvings = 16;
 // Beyond ten widths from the centre the Gaussian is held at its value there.
 constexpr double GaussianReach = 10;
 const double FourLn2 = 4 * std::numbers::ln2;
+// The Gaussian's value at its reach, worked out once: the same exponential the model would take.
+const double GaussianAtReach = std::exp(-FourLn2 * GaussianReach * GaussianReach);
 
 }  // namespace
 
@@ -38,27 +40,50 @@ void PeakFit::SetFitStart(double slope, double intercept, double amplitude, doub
     RangeSet = true;
 }
 
+double PeakFit::Gaussian(double x) const {
+    const double d = (x - State.centre) / State.width;
+    // Far out the Gaussian is held at its value at the reach.
+    return d > GaussianReach || d < -GaussianReach ? GaussianAtReach : std::exp(-FourLn2 * d * d);
+}
+
 double PeakFit::PeakModel(double x) {
     // A narrower peak than one channel cannot be told from the counts; the floor stays for good.
     if (State.width < 1.0) State.width = 1.0;
-    double d = (x - State.centre) / State.width;
-    if (d > GaussianReach) d = GaussianReach;
-    if (d < -GaussianReach) d = -GaussianReach;
-    return State.amplitude * std::exp(-FourLn2 * d * d) + (x / 1024 * State.slope + State.intercept);
+    return State.amplitude * Gaussian(x) + (x / 1024 * State.slope + State.intercept);
+}
+
+bool PeakFit::ShapeReady() {
+    const PeakFitState& s = State;
+    if (s.first < 0 || s.last - s.first + 1 > MaxFitChannels) return false;
+    if (shapeValid && shapeCentre == s.centre && shapeWidth == s.width && shapeFirst == s.first &&
+        shapeLast == s.last)
+        return true;
+    for (int32_t x = s.first; x <= s.last; ++x) shape[x - s.first] = Gaussian(x);
+    shapeValid = true;
+    shapeCentre = s.centre;
+    shapeWidth = s.width;
+    shapeFirst = s.first;
+    shapeLast = s.last;
+    return true;
 }
 
 double PeakFit::FitChiSquare() {
     faulted = false;
     if (State.histogram == nullptr) return 0;
+    // The model, PeakModel(x), taken apart so that the Gaussian factors can be reused.
+    if (State.width < 1.0) State.width = 1.0;
+    const bool shapeReady = ShapeReady();
+    const PeakFitState& s = State;
     double sum = 0;
-    for (int32_t x = State.first; x <= State.last; ++x) {
-        const double m = PeakModel(x);
-        const double n = static_cast<uint32_t>(State.histogram[x]);
+    for (int32_t x = s.first; x <= s.last; ++x) {
+        const double gaussian = shapeReady ? shape[x - s.first] : Gaussian(x);
+        const double m = s.amplitude * gaussian + (x / 1024.0 * s.slope + s.intercept);
+        const double n = static_cast<uint32_t>(s.histogram[x]);
         // Poisson weighting; an empty channel counts with weight one.
         sum += n > 0 ? (m - n) * (m - n) / n : (m - n) * (m - n);
     }
     double chiSquare = 0;
-    Store(chiSquare, sum / (State.last - State.first + 1));
+    Store(chiSquare, sum / (s.last - s.first + 1));
     return chiSquare;
 }
 
