@@ -1,6 +1,7 @@
 #include "dsp/pulse_detector.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -34,43 +35,69 @@ ActivityWindow ActivityWindowOf(const AcquisitionState& state) {
     return window;
 }
 
-void AddToRefPulse(const int16_t* samples, int maximum, AcquisitionState& state) {
-    const int16_t* first = samples + maximum - RefPulseLead;
-    for (int j = 0; j < RefPulseLength; ++j) state.RefPulseSum[j] += first[j];
-}
+// The maxima of one call that feed the reference pulse. Their samples are summed after the scan,
+// in integers (at most 2204 maxima of 16-bit samples fit easily), and added to the floating-point
+// sums once: the same whole numbers, in a loop the compiler can vectorize.
+class RefPulseMaxima {
+public:
+    void Add(int maximum) { maxima_[count_++] = maximum; }
+
+    void AddTo(const int16_t* samples, AcquisitionState& state) const {
+        if (count_ == 0) return;
+        std::array<int32_t, RefPulseLength> sums{};
+        for (int p = 0; p < count_; ++p) {
+            const int16_t* first = samples + maxima_[p] - RefPulseLead;
+            for (int j = 0; j < RefPulseLength; ++j) sums[j] += first[j];
+        }
+        for (int j = 0; j < RefPulseLength; ++j) state.RefPulseSum[j] += sums[j];
+    }
+
+private:
+    std::array<int, BufferFrames / 2> maxima_;  // two maxima are at least two samples apart
+    int count_ = 0;
+};
 
 }  // namespace
 
 void DetectPulses(const int16_t* s, AcquisitionState& state, const PulseSettings& settings) {
-    const int minRise = settings.MinPulseDuration;
-    const int maxRise = settings.MaxPulseDuration;
+    // Every rise lies within 1..LastScanned; outside that range the settings accept nothing more.
+    const int shortestRise = std::max(settings.MinPulseDuration, 1);
+    const int longestRise = std::min(settings.MaxPulseDuration, LastScanned);
+    if (shortestRise > longestRise) return;
+    const auto riseSpan = static_cast<unsigned>(longestRise - shortestRise);
     // Widened: a hand-edited duration near the integer limit must not overflow the doubling.
-    const int64_t correctionFrom = 2 * static_cast<int64_t>(maxRise);
+    const int64_t correctionFrom = 2 * static_cast<int64_t>(settings.MaxPulseDuration);
     const int minChannel = settings.MinPulseHeight;
     const int gainShift = std::min<int>(settings.GainShift, MaxGainShift);
     const ActivityWindow window = ActivityWindowOf(state);
+    RefPulseMaxima refPulse;
 
     // The tracked minimum starts afresh at index 0 with value 0, whatever sample 0 holds.
     int m = 0;
-    int vm = 0;
+    // Noise makes the minimum and maximum tests unpredictable, so they run without branches;
+    // only a maximum with an acceptable rise, which is rare, takes one. The step into sample i
+    // is the step out of sample i - 1.
+    bool risesIn = s[FirstScanned] > s[FirstScanned - 1];
+    bool fallsIn = s[FirstScanned] < s[FirstScanned - 1];
     for (int i = FirstScanned; i <= LastScanned; ++i) {
-        const int previous = s[i - 1], current = s[i], next = s[i + 1];
-        // On a flat bottom the last sample of the run is the minimum.
-        if (current <= previous && current < next) {
-            m = i;
-            vm = current;
-            continue;  // a minimum is never also a maximum
-        }
-        // On a flat top the last sample of the run is the maximum.
-        if (!(current >= previous && current > next)) continue;
-
+        const bool risesOut = s[i + 1] > s[i];
+        const bool fallsOut = s[i + 1] < s[i];
+        // On a flat bottom the last sample of the run is the minimum, on a flat top the last
+        // sample of the run is the maximum; a sample is never both.
+        const bool minimum = !risesIn & risesOut;
+        const bool maximum = !fallsIn & fallsOut;
+        risesIn = risesOut;
+        fallsIn = fallsOut;
+        const int keep = minimum - 1;  // all ones keeps the tracked minimum, zero takes sample i
+        m = (m & keep) | (i & ~keep);
         const int rise = i - m;
-        if (rise < minRise || rise > maxRise) continue;
+        if (!(maximum & (static_cast<unsigned>(rise - shortestRise) <= riseSpan))) continue;
 
         // Carries the baseline's slope over the rise: on the falling tail of an earlier pulse it
         // restores what the sinking baseline took from the height. The guard keeps m - rise >= 1.
-        const int correction = correctionFrom < i ? s[m - rise] - s[m] : 0;
-        const int height = current - vm + correction;
+        const int vm = m == 0 ? 0 : s[m];
+        const int correction = correctionFrom < i ? s[m - rise] - vm : 0;
+        const int height = s[i] - vm + correction;
         const int channel = height >> gainShift;  // floor division: negative heights stay negative
         if (channel < minChannel) continue;
 
@@ -78,6 +105,7 @@ void DetectPulses(const int16_t* s, AcquisitionState& state, const PulseSettings
         if (window.Contains(channel)) state.WindowPulses += 1.0f;
         ++state.TotalPulses;
         ++state.SecondPulses;
-        if (i >= FirstRefPulseMaximum && i <= LastRefPulseMaximum) AddToRefPulse(s, i, state);
+        if (i >= FirstRefPulseMaximum && i <= LastRefPulseMaximum) refPulse.Add(i);
     }
+    refPulse.AddTo(s, state);
 }

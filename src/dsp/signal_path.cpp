@@ -1,5 +1,6 @@
 #include "dsp/signal_path.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -14,10 +15,9 @@ int16_t LowPassStep(long double a, long double b, int16_t previous, int16_t inpu
 void SignalPath::TakeLeftChannel(const StereoFrame* frames, int n) {
     // A pending carried value needs its buffer's samples: settle it before they are overwritten.
     if (lateCarry_.pending && lateCarry_.inPrevious) SettleCarry();
-    for (int i = 0; i < n; ++i) {
-        PrevLeftSamples[i] = LeftSamples[i];
-        LeftSamples[i] = frames[i].left;
-    }
+    std::copy_n(LeftSamples.begin(), n, PrevLeftSamples.begin());
+    int16_t* __restrict left = LeftSamples.data();
+    for (int i = 0; i < n; ++i) left[i] = frames[i].left;
     if (lateCarry_.pending) lateCarry_.inPrevious = true;
 }
 
