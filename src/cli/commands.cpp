@@ -1,8 +1,11 @@
 #include "cli/commands.h"
 
+#include "cli/cmd_convert.h"
+
 // Each subcommand lives in a file of its own and registers itself here.
 void RegisterCommands(CLI::App& app) {
     (void)app;
+    RegisterConvertCommand(app);
 }
 
 namespace {
