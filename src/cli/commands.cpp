@@ -1,10 +1,11 @@
 #include "cli/commands.h"
 
 #include "cli/cmd_convert.h"
+#include "cli/cmd_process.h"
 
 // Each subcommand lives in a file of its own and registers itself here.
 void RegisterCommands(CLI::App& app) {
-    (void)app;
+    RegisterProcessCommand(app);
     RegisterConvertCommand(app);
 }
 

@@ -27,14 +27,36 @@ void SignalPath::Filter(const PulseSettings& settings, bool filterOn, int n) {
     const long double a = fs / (fs + lpf);
     const long double b = lpf / (lpf + fs);
 
-    // With the filter off only the value carried into the next buffer matters.
-    if (!filterOn && CarryWithoutFiltering(a, b, n)) return;
-    SettleCarry();
+    int16_t joined = 0;
+    const int from = FirstSampleIndependentOfStart(a, b, n, joined);
+    if (!filterOn) {
+        // Only the value carried into the next buffer matters.
+        if (a == 1 && b == 0) {  // a 0 Hz corner: the output holds the carried value, which stays
+            SettleCarry();
+            return;
+        }
+        if (from >= 0) {
+            lateCarry_ = LateCarry{true, false, from, joined, a, b, n};
+            return;
+        }
+    }
 
-    // Two passes: the first only supplies the start value, so the buffer is filtered as if it repeated.
-    for (int pass = 0; pass < 2; ++pass) {
-        FilteredSamples[0] = LowPassStep(a, b, FilteredSamples[n - 1], LeftSamples[0]);
-        for (int i = 1; i < n; ++i) FilteredSamples[i] = LowPassStep(a, b, FilteredSamples[i - 1], LeftSamples[i]);
+    if (from >= 0) {
+        // From sample `from` on, both passes run the same course whatever they start from; the
+        // first pass therefore ends where the second will, and its samples before `from` are
+        // not needed. The value carried in does not matter either.
+        lateCarry_.pending = false;
+        FilteredSamples[from] = joined;
+        for (int i = from + 1; i < n; ++i) FilteredSamples[i] = LowPassStep(a, b, FilteredSamples[i - 1], LeftSamples[i]);
+        int16_t y = FilteredSamples[n - 1];
+        for (int i = 0; i < from; ++i) y = FilteredSamples[i] = LowPassStep(a, b, y, LeftSamples[i]);
+    } else {
+        // Two passes: the first only supplies the start value, so the buffer is filtered as if it repeated.
+        SettleCarry();
+        for (int pass = 0; pass < 2; ++pass) {
+            FilteredSamples[0] = LowPassStep(a, b, FilteredSamples[n - 1], LeftSamples[0]);
+            for (int i = 1; i < n; ++i) FilteredSamples[i] = LowPassStep(a, b, FilteredSamples[i - 1], LeftSamples[i]);
+        }
     }
     if (filterOn) {
         for (int i = 1; i < n; ++i) LeftSamples[i] = FilteredSamples[i];
@@ -47,20 +69,14 @@ int16_t SignalPath::CarriedOutput() {
     return FilteredSamples[BufferFrames - 1];
 }
 
-// The recurrence is monotone in its previous output when 0 <= a and b >= 0 (and stays within the
+// The recurrence is monotone in its previous output when a >= 0 and b >= 0 (and stays within the
 // 16-bit range when also a <= 1, which holds for every corner frequency of 0 Hz and up). So if the
-// first pass started from the lowest and from the highest sample value meets at some sample, it
-// meets there from every start value: the first pass then ends on the same value whatever was
-// carried in, the second pass (started from that end) joins it at the same sample, and the value
-// carried out is the first pass's end. Two bracketing runs until they meet, usually a few dozen
-// samples, stand in for two full passes. A buffer that does not forget its start (a noiseless
-// constant input, a very low corner) is filtered in full.
-bool SignalPath::CarryWithoutFiltering(long double a, long double b, int n) {
-    if (a == 1 && b == 0) {  // a 0 Hz corner: the output holds the carried value, which stays as it is
-        SettleCarry();
-        return true;
-    }
-    if (!(a >= 0 && a <= 1 && b >= 0)) return false;
+// pass started from the lowest and from the highest sample value meets at some sample, a pass
+// started from any value meets them there. Both runs are independent, so the processor overlaps
+// them; they usually meet within a few dozen samples. A buffer that does not forget its start (a
+// noiseless constant input, a very low corner) gives -1.
+int SignalPath::FirstSampleIndependentOfStart(long double a, long double b, int n, int16_t& value) const {
+    if (!(a >= 0 && a <= 1 && b > 0)) return -1;
     int16_t low = LowPassStep(a, b, LowestSample, LeftSamples[0]);
     int16_t high = LowPassStep(a, b, HighestSample, LeftSamples[0]);
     int i = 0;
@@ -68,10 +84,9 @@ bool SignalPath::CarryWithoutFiltering(long double a, long double b, int n) {
         low = LowPassStep(a, b, low, LeftSamples[i]);
         high = LowPassStep(a, b, high, LeftSamples[i]);
     }
-    if (low != high) return false;
-    // This buffer forgets what came before, so an older pending value is no longer needed.
-    lateCarry_ = LateCarry{true, false, i, low, a, b, n};
-    return true;
+    if (low != high) return -1;
+    value = low;
+    return i;
 }
 
 void SignalPath::SettleCarry() {

@@ -22,10 +22,11 @@ struct SignalPath {
     // Runs the low-pass over LeftSamples[0..n) and, with the filter on, replaces samples 1..n-1.
     // The first of its two passes only supplies the start value of the second.
     //
-    // With the filter off, a buffer whose first pass ends the same from every possible start value
-    // is not filtered: its carried value depends on that buffer alone, and is worked out from it
-    // only if a later buffer needs it. Then FilteredSamples holds older values, but the next
-    // buffers come out exactly as if every buffer had been filtered.
+    // Most buffers forget the start value within a few dozen samples. Then one pass from there,
+    // and a short one up to there, give exactly the second pass. With the filter off such a buffer
+    // is not filtered at all: its carried value depends on that buffer alone, and is worked out
+    // from it only if a later buffer needs it. FilteredSamples then holds older values, but every
+    // later buffer comes out exactly as if every buffer had been filtered in full.
     void Filter(const PulseSettings& settings, bool filterOn, int n);
 
     // The value the low-pass carries into the next buffer (FilteredSamples[n - 1] once settled).
@@ -43,7 +44,7 @@ private:
         int n = 0;
     };
 
-    bool CarryWithoutFiltering(long double a, long double b, int n);
+    int FirstSampleIndependentOfStart(long double a, long double b, int n, int16_t& value) const;
     void SettleCarry();
     LateCarry lateCarry_;
 };

@@ -115,7 +115,7 @@ TEST(FilterSwitch, NoiselessInputSwitchedOnAfterAnOffStretch) {
 }
 
 TEST(FilterSwitch, RandomSwitchingOfFilterCornerAndSignal) {
-    const float corners[] = {20000, 5000, 1000, 100, 0};
+    const float corners[] = {20000, 5000, 1000, 100, 0, 1e9f};
     const Source sources[] = {Source::Pulses, Source::PulsesAt1000, Source::Constant1000, Source::Silence};
     for (uint64_t seed = 10; seed < 14; ++seed) {
         std::mt19937_64 random(seed);
@@ -124,7 +124,7 @@ TEST(FilterSwitch, RandomSwitchingOfFilterCornerAndSignal) {
         std::vector<Step> steps;
         for (int k = 0; k < 200; ++k) {
             if (pick(random) < 15) step.filterOn = !step.filterOn;
-            if (pick(random) < 10) step.lpfHz = corners[pick(random) % 5];
+            if (pick(random) < 10) step.lpfHz = corners[pick(random) % 6];
             if (pick(random) < 10) step.source = sources[pick(random) % 4];
             steps.push_back(step);
         }
