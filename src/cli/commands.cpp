@@ -1,8 +1,10 @@
 #include "cli/commands.h"
 
+#include "cli/cmd_fit.h"
+
 // Each subcommand lives in a file of its own and registers itself here.
 void RegisterCommands(CLI::App& app) {
-    (void)app;
+    RegisterFitCommand(app);
 }
 
 namespace {
