@@ -65,6 +65,7 @@ TForm1::TForm1(QWidget* owner, std::vector<CaptureBackend*> backends) : QMainWin
     setWindowTitle("Halvermoss");
     CreateControls();
     CreateMenu();
+    ConnectSpectrumView();
 
     // 1. Size the window from the design: right of Button7 plus 30, bottom of PaintBox2 plus 30.
     setMinimumSize(MinimumWidth, MinimumHeight);
