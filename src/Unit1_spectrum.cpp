@@ -22,6 +22,12 @@ constexpr double ReadoutLimit = 100000;  // larger channels or energies leave th
 
 QString GainFactorText(uint8_t gainShift) { return QString::number(1 << (MaxGainShift - gainShift)); }
 
+// Labels grow with their text, as auto-sized labels do; a fixed width would cut the counters off.
+void SetCaption(QLabel* label, const QString& text) {
+    label->setText(text);
+    label->adjustSize();
+}
+
 // The pixel column under the cursor.
 int64_t PixelX(const QMouseEvent* event) { return static_cast<int64_t>(std::floor(event->position().x())); }
 
@@ -54,13 +60,13 @@ void TForm1::DrawSpectrum(PaintBox* box, const int32_t* counts, int n) {
 
     box->SetColor(ColorFromValue(PlotBackground));
     box->ShowPicture(SpectrumBitmap);
-    Label1->setText(texts.totalPulses);
-    if (texts.avgCountSpeed) Label2->setText(*texts.avgCountSpeed);
-    if (texts.windowCps) Label10->setText(*texts.windowCps);
-    if (texts.lastSecCountSpeed) Label23->setText(*texts.lastSecCountSpeed);
-    Label3->setText(texts.totalTime);
+    SetCaption(Label1, texts.totalPulses);
+    if (texts.avgCountSpeed) SetCaption(Label2, *texts.avgCountSpeed);
+    if (texts.windowCps) SetCaption(Label10, *texts.windowCps);
+    if (texts.lastSecCountSpeed) SetCaption(Label23, *texts.lastSecCountSpeed);
+    SetCaption(Label3, texts.totalTime);
     GroupBox4->setVisible(texts.activityBoxVisible);
-    Label8->setText(texts.activity);
+    SetCaption(Label8, texts.activity);
 }
 
 void TForm1::PaintBox2MouseDown(Qt::MouseButton button, int64_t x) {
@@ -87,7 +93,7 @@ void TForm1::PaintBox2MouseMove(int64_t x) {
                              ? static_cast<double>(CalibrationEnergy(State, *position))
                              : std::trunc(*position);
     if (value < ReadoutLimit)
-        Label21->setText(inKeV ? Printf("Energy: %.0f keV", value) : Printf("Channel: %.0f", value));
+        SetCaption(Label21, inKeV ? Printf("Energy: %.0f keV", value) : Printf("Channel: %.0f", value));
 }
 
 void TForm1::PaintBox2MouseUp(Qt::MouseButton button, int64_t x) {
@@ -142,13 +148,13 @@ void TForm1::Button8Click() {
 void TForm1::Button9Click() {
     // "<": half the factor. The shift stays in 0..5.
     if (FormSettings->GainShift < MaxGainShift) ++FormSettings->GainShift;
-    Label25->setText(GainFactorText(FormSettings->GainShift));
+    SetCaption(Label25, GainFactorText(FormSettings->GainShift));
     Button8Click();
 }
 
 void TForm1::Button10Click() {
     // ">": twice the factor.
     if (FormSettings->GainShift > 0) --FormSettings->GainShift;
-    Label25->setText(GainFactorText(FormSettings->GainShift));
+    SetCaption(Label25, GainFactorText(FormSettings->GainShift));
     Button8Click();
 }
