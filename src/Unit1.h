@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,15 @@ public:
     void QueueCaptureBuffer();
     void CloseAudioInput();
 
+    // Settings file and spectrum files.
+    void FormClose();   // writes every setting as the window closes
+    void Save1Click();  // "Open": a spectrum file into the histogram
+    void Save2Click();  // "Save": the histogram into a spectrum file
+    // The file dialogs (a file name, empty when cancelled) and the error box; tests answer them in
+    // place of a user. Left empty, the standard dialogs and message box are shown.
+    std::function<QString(const QString& filter)> AskOpenFileName, AskSaveFileName;
+    std::function<void(const QString& text)> ShowErrorBox;
+
     // The buffer cycle, run once per finished buffer.
     void MMWimData(const CaptureMessage& message);
 
@@ -137,6 +147,7 @@ private:
     void CreateControls();
     void CreateMenu();
     void LoadIsotopeList();
+    void ShowError(const QString& text);
     void ConnectSpectrumView();
     uint64_t captureGeneration_ = 0;
 };
@@ -147,6 +158,11 @@ class TFormSettings;
 class TFormAudio;
 extern TFormSettings* FormSettings;
 extern TFormAudio* FormAudio;
+
+// The settings file: the executable's path with the extension ".ini". Tests point it elsewhere;
+// an empty override goes back to the executable's.
+QString SettingsFilePath();
+void SetSettingsFilePathOverride(const QString& path);
 
 // Creates the three windows in their order; throws when start-up cannot go on.
 void CreateProgramWindows(std::vector<CaptureBackend*> backends = InstalledCaptureBackends());
