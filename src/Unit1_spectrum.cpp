@@ -11,6 +11,8 @@
 #include "Settings.h"
 #include "Unit1.h"
 #include "analysis/calibration.h"
+#include "analysis/fit_seed.h"
+#include "analysis/selection.h"
 #include "locale_text.h"
 #include "paint_box.h"
 #include "plot/color_value.h"
@@ -72,7 +74,7 @@ void TForm1::DrawSpectrum(PaintBox* box, const int32_t* counts, int n) {
 void TForm1::PaintBox2MouseDown(Qt::MouseButton button, int64_t x) {
     if (button == Qt::LeftButton) {
         if (const auto channel = Spectrum.ChannelAt(x)) SelectionStart = *channel;
-        SelectionStart = std::min(SelectionStart, SpectrumChannels);
+        SelectionStart = std::min(SelectionStart, SelectionLimit);
         SelectionDragging = true;
     } else if (button == Qt::RightButton) {
         // A right press flips the view, also in the middle of a drag, which goes on.
@@ -83,7 +85,7 @@ void TForm1::PaintBox2MouseDown(Qt::MouseButton button, int64_t x) {
 void TForm1::PaintBox2MouseMove(int64_t x) {
     if (SelectionDragging) {
         if (const auto channel = Spectrum.ChannelAt(x)) SelectionEnd = *channel;
-        SelectionEnd = std::min(SelectionEnd, SpectrumChannels);
+        SelectionEnd = std::min(SelectionEnd, SelectionLimit);
     }
     // The readout takes the position unrounded, so energies fall between channels.
     const auto position = Spectrum.ChannelPositionAt(x);
@@ -101,13 +103,24 @@ void TForm1::PaintBox2MouseUp(Qt::MouseButton button, int64_t x) {
     if (SelectionDragging) {
         if (const auto channel = Spectrum.ChannelAt(x)) SelectionEnd = *channel;
     }
-    SelectionEnd = std::min(SelectionEnd, SpectrumChannels);
-    if (SelectionEnd < SelectionStart) std::swap(SelectionStart, SelectionEnd);
-    if (SelectionStart + 2 < SelectionEnd) {
+    // Also a release without a drag re-evaluates the bounds as they stand.
+    const Selection selection = NormaliseSelection(SelectionStart, SelectionEnd);
+    SelectionStart = selection.start;
+    SelectionEnd = selection.end;
+    if (SelectionAccepted(selection)) {
         GroupBox5->setVisible(true);
         Button1->setEnabled(true);
         Button2->setEnabled(true);
+        const int32_t* counts = State.Histogram.data();
+        const FitSeed seed = ComputeFitSeed(counts, selection.start, selection.end);
+        StartFitFromSeed(Fit, seed, counts, selection.start, selection.end);
+        // These stand until the first fit step replaces them.
+        const SeedTexts texts = FormatSeedTexts(Fit.FitChiSquare(), seed);
+        SetCaption(Label11, QString::fromStdString(texts.chiSquare));
+        SetCaption(Label12, QString::fromStdString(texts.fwhm));
+        SetCaption(Label13, QString::fromStdString(texts.centre));
     } else {
+        // Too narrow to fit: the peak box goes, and with the status text any fit fault left there.
         GroupBox5->setVisible(false);
         SetStatusText("");
         Button1->setEnabled(false);
