@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -65,10 +66,13 @@ QLineEdit* MakeEdit(QWidget* parent, const QString& text, int left, int top, int
 TForm1::TForm1(QWidget* owner, std::vector<CaptureBackend*> backends) : QMainWindow(owner), WaveIn(std::move(backends)) {
     Form1 = this;
     setWindowTitle("Halvermoss");
+    // The design's control sizes were made for a compact font; the counter line needs it.
+    QApplication::setFont(QFont("DejaVu Sans", 8));
     CreateControls();
     CreateMenu();
     connect(Save1, &QAction::triggered, this, &TForm1::Save1Click);
     connect(Save2, &QAction::triggered, this, &TForm1::Save2Click);
+    ConnectSpectrumView();
 
     // 1. Size the window from the design: right of Button7 plus 30, bottom of PaintBox2 plus 30.
     setMinimumSize(MinimumWidth, MinimumHeight);

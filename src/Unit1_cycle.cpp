@@ -35,6 +35,7 @@ void TForm1::MMWimData(const CaptureMessage& message) {
         const bool dialogShown = FormSettings->isVisible() || FormAudio->isVisible();
         GroupBox1->setVisible(dialogShown);
         GroupBox2->setVisible(dialogShown);
+        if (!dialogShown) DrawSpectrum(PaintBox2, State.Histogram.data(), SpectrumChannels);
     }
     AdvanceBufferTime(State.TotalTime);
     AdvanceBufferTime(State.SecondTimer);
