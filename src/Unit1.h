@@ -91,6 +91,10 @@ public:
     void QueueCaptureBuffer();
     void CloseAudioInput();
 
+    // "Settings" menu: the two modeless dialogs.
+    void DigitalP1Click();
+    void InputDevice1Click();
+
     // The buffer cycle, run once per finished buffer.
     void MMWimData(const CaptureMessage& message);
 
