@@ -1,8 +1,10 @@
 #include "cli/commands.h"
 
+void RegisterDevicesCommand(CLI::App& app);
+
 // Each subcommand lives in a file of its own and registers itself here.
 void RegisterCommands(CLI::App& app) {
-    (void)app;
+    RegisterDevicesCommand(app);
 }
 
 namespace {
