@@ -129,6 +129,7 @@ public:
     WaveFormatRecord WaveFormat;
     uint32_t LastWaveResult = 0;
     CaptureHeader WaveHeader;
+    uint64_t ShownLostFrames = 0;  // lost frames of this opening already shown in the status bar
 
     // Program-wide state shared by the handlers and the buffer cycle.
     AcquisitionState State;  // Histogram, RefPulseSum, counters, calibration, activity values

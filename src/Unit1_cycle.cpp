@@ -18,6 +18,12 @@ void TForm1::MMWimData(const CaptureMessage& message) {
         WaveIn.Reset();
         LastWaveResult = static_cast<uint32_t>(WaveIn.UnprepareHeader(WaveHeader));
         if (LastWaveResult != 0) return;
+        // Sound lost since the last buffer (ring overflow while this thread was busy, or a device
+        // overrun) is reported, never passed over in silence.
+        if (WaveIn.LostFrames() > ShownLostFrames) {
+            ShownLostFrames = WaveIn.LostFrames();
+            SetStatusText(QString("Lost frames: %1").arg(ShownLostFrames));
+        }
 
         Signal.TakeLeftChannel(CaptureFrames.data(), n);
 
