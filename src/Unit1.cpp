@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -19,6 +20,7 @@
 
 #include "Audio.h"
 #include "Settings.h"
+#include "dialog_window.h"
 #include "files/isotope_list.h"
 #include "files/stored_settings.h"
 #include "locale_text.h"
@@ -65,10 +67,13 @@ QLineEdit* MakeEdit(QWidget* parent, const QString& text, int left, int top, int
 TForm1::TForm1(QWidget* owner, std::vector<CaptureBackend*> backends) : QMainWindow(owner), WaveIn(std::move(backends)) {
     Form1 = this;
     setWindowTitle("Halvermoss");
+    // The design's control sizes were made for a compact font; the counter line needs it.
+    QApplication::setFont(QFont("DejaVu Sans", 8));
     CreateControls();
     CreateMenu();
     connect(Save1, &QAction::triggered, this, &TForm1::Save1Click);
     connect(Save2, &QAction::triggered, this, &TForm1::Save2Click);
+    ConnectSpectrumView();
 
     // 1. Size the window from the design: right of Button7 plus 30, bottom of PaintBox2 plus 30.
     setMinimumSize(MinimumWidth, MinimumHeight);
@@ -220,7 +225,12 @@ void TForm1::CreateMenu() {
     DigitalP1->setShortcut(QKeySequence("Ctrl+P"));
     InputDevice1 = settings->addAction("Input Device");
     InputDevice1->setShortcut(QKeySequence("Ctrl+I"));
+    connect(DigitalP1, &QAction::triggered, this, [this] { DigitalP1Click(); });
+    connect(InputDevice1, &QAction::triggered, this, [this] { InputDevice1Click(); });
 }
+
+void TForm1::DigitalP1Click() { ShowCentredOn(FormSettings, this); }
+void TForm1::InputDevice1Click() { ShowCentredOn(FormAudio, this); }
 
 void TForm1::LoadIsotopeList() {
     // The list is looked up in the current folder, then beside the executable.

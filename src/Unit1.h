@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "analysis/peak_fit.h"
 #include "capture/capture_device.h"
 #include "capture/installed_backends.h"
 #include "dsp/acquisition_state.h"
 #include "dsp/capture_format.h"
 #include "dsp/signal_path.h"
+#include "plot/spectrum_renderer.h"
 
 class QAction;
 class QCheckBox;
@@ -100,9 +102,23 @@ public:
     // place of a user. Left empty, the standard dialogs and message box are shown.
     std::function<QString(const QString& filter)> AskOpenFileName, AskSaveFileName;
     std::function<void(const QString& text)> ShowErrorBox;
+    // "Settings" menu: the two modeless dialogs.
+    void DigitalP1Click();
+    void InputDevice1Click();
 
     // The buffer cycle, run once per finished buffer.
     void MMWimData(const CaptureMessage& message);
+
+    // Spectrum view: drawing, mouse selection and readout, window size, acquisition controls.
+    void DrawSpectrum(PaintBox* box, const int32_t* counts, int n);
+    void PaintBox2MouseDown(Qt::MouseButton button, int64_t x);
+    void PaintBox2MouseMove(int64_t x);
+    void PaintBox2MouseUp(Qt::MouseButton button, int64_t x);
+    void FormResize();
+    void Button7Click();
+    void Button8Click();
+    void Button9Click();
+    void Button10Click();
 
     // Private acquisition state of the window.
     std::string ErrorText;
@@ -113,6 +129,7 @@ public:
     WaveFormatRecord WaveFormat;
     uint32_t LastWaveResult = 0;
     CaptureHeader WaveHeader;
+    uint64_t ShownLostFrames = 0;  // lost frames of this opening already shown in the status bar
 
     // Program-wide state shared by the handlers and the buffer cycle.
     AcquisitionState State;  // Histogram, RefPulseSum, counters, calibration, activity values
@@ -122,16 +139,20 @@ public:
     bool SelectionDragging = false;
     float FitCentre = 0.0f;
     QImage SpectrumBitmap;
+    SpectrumRenderer Spectrum;  // plot geometry of the last draw, DisplayValues, WindowCps
+    PeakFit Fit;                // the program's one peak fit
 
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void CreateControls();
     void CreateMenu();
     void LoadIsotopeList();
     void ShowError(const QString& text);
+    void ConnectSpectrumView();
     uint64_t captureGeneration_ = 0;
 };
 

@@ -18,6 +18,7 @@ void TForm1::OpenAudioInput(int device) {
         QCoreApplication::postEvent(this, new CaptureMessage(msg, generation));
     });
     LastWaveResult = static_cast<uint32_t>(result);
+    ShownLostFrames = 0;
     if (result != CaptureOk) {
         ErrorText = WaveIn.ErrorText(result).substr(0, 189);
         SetStatusText("Error=" + QString::fromStdString(ErrorText));

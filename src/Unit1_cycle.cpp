@@ -7,6 +7,8 @@
 #include "Settings.h"
 #include "Unit1.h"
 #include "dsp/pulse_detector.h"
+#include "paint_box.h"
+#include "plot/scope_views.h"
 
 void TForm1::MMWimData(const CaptureMessage& message) {
     const int n = BufferFrames;  // the buffer length handed to the device is always 17640 bytes
@@ -16,6 +18,12 @@ void TForm1::MMWimData(const CaptureMessage& message) {
         WaveIn.Reset();
         LastWaveResult = static_cast<uint32_t>(WaveIn.UnprepareHeader(WaveHeader));
         if (LastWaveResult != 0) return;
+        // Sound lost since the last buffer (ring overflow while this thread was busy, or a device
+        // overrun) is reported, never passed over in silence.
+        if (WaveIn.LostFrames() > ShownLostFrames) {
+            ShownLostFrames = WaveIn.LostFrames();
+            SetStatusText(QString("Lost frames: %1").arg(ShownLostFrames));
+        }
 
         Signal.TakeLeftChannel(CaptureFrames.data(), n);
 
@@ -35,6 +43,17 @@ void TForm1::MMWimData(const CaptureMessage& message) {
         const bool dialogShown = FormSettings->isVisible() || FormAudio->isVisible();
         GroupBox1->setVisible(dialogShown);
         GroupBox2->setVisible(dialogShown);
+        if (dialogShown) {
+            const QColor buttonFace = palette().color(QPalette::Button);
+            DrawRefPulse(PaintBox3->Canvas(), State.RefPulseSum.data(), RefPulseNorm.data(), RefPulseLength,
+                         *FormSettings, buttonFace);
+            PaintBox3->update();
+            DrawInputTrace(PaintBox1->Canvas(), Signal.LeftSamples.data(), Signal.PrevLeftSamples.data(), n,
+                           *FormSettings, buttonFace);
+            PaintBox1->update();
+        } else {
+            DrawSpectrum(PaintBox2, State.Histogram.data(), SpectrumChannels);
+        }
     }
     AdvanceBufferTime(State.TotalTime);
     AdvanceBufferTime(State.SecondTimer);

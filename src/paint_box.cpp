@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <cstring>
 
 PaintBox::PaintBox(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
@@ -9,7 +10,12 @@ PaintBox::PaintBox(QWidget* parent) : QWidget(parent) {
 }
 
 void PaintBox::ShowPicture(const QImage& picture) {
-    picture_ = picture;
+    // A copy of the pixels, not a shared image: the owner draws its next picture into the same
+    // image, which would otherwise be reallocated for every draw.
+    if (picture_.size() == picture.size() && picture_.format() == picture.format())
+        std::memcpy(picture_.bits(), picture.constBits(), static_cast<size_t>(picture.sizeInBytes()));
+    else
+        picture_ = picture.copy();
     update();
 }
 
@@ -18,10 +24,26 @@ void PaintBox::SetColor(const QColor& color) {
     update();
 }
 
+QImage& PaintBox::Canvas() {
+    drawnInPlace_ = true;
+    if (picture_.size() != size()) {
+        picture_ = QImage(size(), QImage::Format_RGB32);
+        picture_.fill(Background());
+    }
+    return picture_;
+}
+
+QColor PaintBox::Background() const { return color_.isValid() ? color_ : palette().color(QPalette::Window); }
+
 void PaintBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), color_.isValid() ? color_ : palette().color(QPalette::Window));
+    painter.fillRect(rect(), Background());
     if (!picture_.isNull()) painter.drawImage(0, 0, picture_);
+}
+
+void PaintBox::showEvent(QShowEvent*) {
+    // What was drawn in place belongs to the last time the box was on screen.
+    if (drawnInPlace_ && !picture_.isNull()) picture_.fill(Background());
 }
 
 void PaintBox::mousePressEvent(QMouseEvent* event) {

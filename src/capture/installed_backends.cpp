@@ -1,8 +1,10 @@
 #include "capture/installed_backends.h"
 
+#include "capture/portaudio_backend.h"
 #include "capture/simulated_backend.h"
 
 std::vector<CaptureBackend*> InstalledCaptureBackends() {
+    static PortAudioBackend soundSystem;
     static SimulatedBackend simulated;
-    return {&simulated};
+    return {&soundSystem, &simulated};
 }

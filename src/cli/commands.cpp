@@ -1,10 +1,16 @@
 #include "cli/commands.h"
 
+#include "cli/cmd_convert.h"
+#include "cli/cmd_devices.h"
+#include "cli/cmd_fit.h"
 #include "cli/cmd_process.h"
 
 // Each subcommand lives in a file of its own and registers itself here.
 void RegisterCommands(CLI::App& app) {
     RegisterProcessCommand(app);
+    RegisterDevicesCommand(app);
+    RegisterFitCommand(app);
+    RegisterConvertCommand(app);
 }
 
 namespace {

@@ -139,7 +139,9 @@ std::string PrivateProfile::LineEnd() const {
 }
 
 void PrivateProfile::Insert(size_t index, std::string line) {
-    const std::string end = LineEnd();
+    std::string end = LineEnd();
+    // A lone CR before a line that starts with LF would join the two into one line end.
+    if (end == "\r" && index < lines_.size() && lines_[index].starts_with('\n')) end = "\r\n";
     // A last line without its line end gets one before anything follows it.
     if (index > 0) {
         std::string& previous = lines_[index - 1];

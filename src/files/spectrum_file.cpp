@@ -13,52 +13,38 @@ namespace {
 
 constexpr size_t ReadChunkBytes = 64 << 10;
 
-// Splits bytes into lines (CR LF, LF or CR) and reads each line as a count, without keeping a line:
-// a line of any length costs nothing but the time to pass over it.
-class SpectrumTextReader {
-public:
-    // Takes the next bytes; returns false once every channel has its line.
-    bool Feed(std::string_view bytes) {
-        for (char c : bytes) {
-            if (channel_ == SpectrumChannels) return false;
-            const bool lineFeedOfCrLf = c == '\n' && lastWasCarriageReturn_;
-            lastWasCarriageReturn_ = c == '\r';
-            if (lineFeedOfCrLf) continue;
-            if (c == '\r' || c == '\n')
-                EndLine(scanner_.Result().value_or(0));
-            else {
-                scanner_.Feed(c);
-                lineStarted_ = true;
-            }
-        }
-        return channel_ < SpectrumChannels;
-    }
-
-    // A last line without a line end still counts; one cut short by the read limit does not.
-    SpectrumCounts Finish(bool cutShort) {
-        if (lineStarted_ && channel_ < SpectrumChannels) EndLine(cutShort ? 0 : scanner_.Result().value_or(0));
-        return counts_;
-    }
-
-private:
-    void EndLine(int32_t count) {
-        counts_[channel_++] = count;
-        scanner_ = IntegerScanner();
-        lineStarted_ = false;
-    }
-
-    SpectrumCounts counts_{};
-    size_t channel_ = 0;
-    IntegerScanner scanner_;
-    bool lineStarted_ = false;
-    bool lastWasCarriageReturn_ = false;
-};
-
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
 }  // namespace
+
+bool SpectrumTextReader::Feed(std::string_view bytes) {
+    for (char c : bytes) {
+        if (channel_ == SpectrumChannels) return false;
+        const bool lineFeedOfCrLf = c == '\n' && lastWasCarriageReturn_;
+        lastWasCarriageReturn_ = c == '\r';
+        if (lineFeedOfCrLf) continue;
+        if (c == '\r' || c == '\n')
+            EndLine(scanner_.Result().value_or(0));
+        else {
+            scanner_.Feed(c);
+            lineStarted_ = true;
+        }
+    }
+    return channel_ < SpectrumChannels;
+}
+
+SpectrumCounts SpectrumTextReader::Finish(bool cutShort) {
+    if (lineStarted_ && channel_ < SpectrumChannels) EndLine(cutShort ? 0 : scanner_.Result().value_or(0));
+    return counts_;
+}
+
+void SpectrumTextReader::EndLine(int32_t count) {
+    counts_[channel_++] = count;
+    scanner_ = IntegerScanner();
+    lineStarted_ = false;
+}
 
 std::string SpectrumLine(int32_t count) {
     char text[16];

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dsp/capture_format.h"
+#include "files/integer_text.h"
 
 // A spectrum file: 1024 lines of text, line k holding the count of channel k as "%10ld", each line
 // ending in CR LF. Nothing else: no time, no calibration.
@@ -31,6 +32,25 @@ bool WriteSpectrumFile(const std::string& path, std::span<const int32_t, Spectru
 std::optional<SpectrumCounts> ReadSpectrumFile(const std::string& path, std::string* cause = nullptr);
 // The same rules over text in memory.
 SpectrumCounts ParseSpectrumText(std::string_view text);
+
+// The reading rules over text that arrives in pieces: splits it into lines and reads each line as a
+// count without keeping the line, so a line of any length costs only the time to pass over it.
+class SpectrumTextReader {
+public:
+    // Takes the next bytes; returns false once every channel has its line.
+    bool Feed(std::string_view bytes);
+    // The counts so far. A last line without a line end still counts; one cut short does not.
+    SpectrumCounts Finish(bool cutShort);
+
+private:
+    void EndLine(int32_t count);
+
+    SpectrumCounts counts_{};
+    size_t channel_ = 0;
+    IntegerScanner scanner_;
+    bool lineStarted_ = false;
+    bool lastWasCarriageReturn_ = false;
+};
 
 // A real spectrum file is 12 KB; this lets leading spaces run long and still bounds a read of
 // something that is no spectrum at all (a device, an endless line).

@@ -69,6 +69,7 @@ TEST(PrivateProfile, WritingChangesOnlyTheKeysSetAndAddsNewOnesInPlace) {
         {"[Settings]\r\nGain=1", "[Settings]\r\nGain=2\r\nNew=5\r\n"},
         {"[Settings]\rGain=1\r", "[Settings]\rGain=2\rNew=5\r"},
         {"[Settings]\nx=1\n", "[Settings]\nx=1\nGain=2\nNew=5\n"},
+        {"[Settings]\rx=1\n\n[B]", "[Settings]\rx=1\nGain=2\r\nNew=5\r\n\n[B]"},
         // Repeated sections: a key is changed where it was found, a new one goes to the first.
         {"[Settings]\r\nx=1\r\n[B]\r\n[Settings]\r\nGain=1\r\n",
          "[Settings]\r\nx=1\r\nNew=5\r\n[B]\r\n[Settings]\r\nGain=2\r\n"},

@@ -80,6 +80,10 @@ TEST(SpectrumFile, ReadRules) {
         const SpectrumCounts counts = ParseSpectrumText(c.text);
         for (size_t k = 0; k < counts.size(); ++k)
             EXPECT_EQ(counts[k], k < c.first.size() ? c.first[k] : 0) << "channel " << k;
+        // A file read in pieces may split a CR LF or a number between two of them.
+        SpectrumTextReader byteByByte;
+        for (const char& byte : c.text) byteByByte.Feed(std::string_view(&byte, 1));
+        EXPECT_EQ(byteByByte.Finish(false), counts);
     }
 }
 

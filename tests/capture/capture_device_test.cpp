@@ -1,0 +1,199 @@
+// Numbered devices over several backends, and the gapless stream with its loss count, driven by a
+// backend whose frames the test pushes itself.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "capture/capture_device.h"
+
+namespace {
+
+class FakeBackend : public CaptureBackend {
+public:
+    class Source : public CaptureSource {
+    public:
+        explicit Source(FakeBackend& owner) : owner_(owner) {}
+        int Start(FrameSink& sink) override {
+            owner_.sink = &sink;
+            return CaptureOk;
+        }
+        void Stop() override { owner_.sink = nullptr; }
+
+    private:
+        FakeBackend& owner_;
+    };
+
+    FakeBackend(std::vector<std::string> names, int defaultDevice) : names_(std::move(names)), default_(defaultDevice) {}
+    int DeviceCount() override { return static_cast<int>(names_.size()); }
+    std::string DeviceName(int index) override { return names_.at(index); }
+    int DefaultDevice() override { return default_; }
+    int Open(int index, std::unique_ptr<CaptureSource>& source) override {
+        if (openResult != CaptureOk) return openResult;
+        openedIndex = index;
+        source = std::make_unique<Source>(*this);
+        return CaptureOk;
+    }
+    std::string ErrorText(int code) override { return code == -9999 ? "Refused by the fake" : std::string(); }
+
+    FrameSink* sink = nullptr;
+    int openedIndex = -1;
+    int openResult = CaptureOk;
+
+private:
+    std::vector<std::string> names_;
+    int default_;
+};
+
+// Frame i carries its own number, so that order and gaps show.
+StereoFrame Numbered(int64_t i) { return {static_cast<int16_t>(i & 0x7fff), static_cast<int16_t>(i >> 15)}; }
+
+void PushNumbered(FrameSink& sink, int64_t& next, int64_t count, int64_t chunk) {
+    std::vector<StereoFrame> frames;
+    while (count > 0) {
+        const int64_t n = std::min(count, chunk);
+        frames.clear();
+        for (int64_t i = 0; i < n; ++i) frames.push_back(Numbered(next++));
+        sink.Push(frames.data(), frames.size());
+        count -= n;
+    }
+}
+
+class CaptureStreamTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(device.Open(0, [this](CaptureEvent e) { (e == CaptureEvent::BufferDone ? buffers : faults)++; }),
+                  CaptureOk);
+        Queue();
+        ASSERT_EQ(device.Start(), CaptureOk);
+        ASSERT_NE(backend.sink, nullptr);
+    }
+    void Queue() {
+        header = CaptureHeader{frames.data(), BufferBytes, 0, 0};
+        ASSERT_EQ(device.PrepareHeader(header), CaptureOk);
+        ASSERT_EQ(device.AddBuffer(header), CaptureOk);
+    }
+    // Takes the next buffer back and checks that it holds frames first..first+4409.
+    void ExpectBufferFrom(int64_t first) {
+        ASSERT_EQ(device.UnprepareHeader(header), CaptureOk);
+        EXPECT_EQ(header.bytesRecorded, static_cast<uint32_t>(BufferBytes));
+        for (int i = 0; i < BufferFrames; ++i) {
+            ASSERT_EQ(frames[i].left, Numbered(first + i).left) << "frame " << first + i;
+            ASSERT_EQ(frames[i].right, Numbered(first + i).right) << "frame " << first + i;
+        }
+        Queue();
+    }
+
+    FakeBackend backend{{"Only device"}, 0};
+    CaptureDevice device{{&backend}};
+    std::vector<StereoFrame> frames = std::vector<StereoFrame>(BufferFrames);
+    CaptureHeader header;
+    int buffers = 0;
+    int faults = 0;
+};
+
+TEST(CaptureDevices, AreNumberedAcrossBackendsInOrder) {
+    FakeBackend sound({"Line in", "Microphone"}, 1);
+    FakeBackend simulated({"Simulated detector"}, 0);
+    const CaptureDevice device({&sound, &simulated});
+    ASSERT_EQ(device.GetNumDevs(), 3);
+    EXPECT_EQ(device.GetDevName(0), "Line in");
+    EXPECT_EQ(device.GetDevName(1), "Microphone");
+    EXPECT_EQ(device.GetDevName(2), "Simulated detector");
+    EXPECT_EQ(device.GetDevName(3), "");
+    EXPECT_EQ(device.GetDevName(-7), "");
+}
+
+TEST(CaptureDevices, MinusOneOpensTheFirstBackendsDefault) {
+    struct Case {
+        int soundDefault;
+        int expectSoundIndex;      // -1: the sound system is not opened
+        int expectSimulatedIndex;  // -1: the simulator is not opened
+    };
+    for (const Case& c : {Case{1, 1, -1}, Case{0, 0, -1}, Case{-1, -1, 0}}) {
+        FakeBackend sound({"Line in", "Microphone"}, c.soundDefault);
+        FakeBackend simulated({"Simulated detector"}, 0);
+        CaptureDevice device({&sound, &simulated});
+        EXPECT_EQ(device.Open(-1, [](CaptureEvent) {}), CaptureOk);
+        EXPECT_EQ(sound.openedIndex, c.expectSoundIndex) << "sound default " << c.soundDefault;
+        EXPECT_EQ(simulated.openedIndex, c.expectSimulatedIndex) << "sound default " << c.soundDefault;
+    }
+}
+
+TEST(CaptureDevices, OpenFailuresCarryTheirOwnTexts) {
+    FakeBackend sound({"Line in"}, -1);
+    CaptureDevice device({&sound});
+    for (int missing : {1, 42, -2}) {
+        const int result = device.Open(missing, [](CaptureEvent) {});
+        EXPECT_EQ(result, CaptureBadDevice) << missing;
+        EXPECT_EQ(device.ErrorText(result), "No input device has this number.");
+        EXPECT_FALSE(device.IsOpen());
+    }
+    EXPECT_EQ(device.Open(-1, [](CaptureEvent) {}), CaptureBadDevice) << "no backend has a default device";
+
+    sound.openResult = -9999;
+    const int result = device.Open(0, [](CaptureEvent) {});
+    EXPECT_EQ(result, -9999);
+    EXPECT_EQ(device.ErrorText(result), "Refused by the fake");
+    EXPECT_FALSE(device.IsOpen());
+}
+
+TEST_F(CaptureStreamTest, OddSizedBlocksArriveAsWholeBuffersInOrder) {
+    int64_t next = 0;
+    PushNumbered(*backend.sink, next, 3 * BufferFrames + 100, 383);
+    EXPECT_EQ(buffers, 3);
+    for (int b = 0; b < 3; ++b) ExpectBufferFrom(int64_t{b} * BufferFrames);
+    EXPECT_EQ(device.UnprepareHeader(header), CaptureStillRecording) << "100 frames are not a buffer";
+    EXPECT_EQ(device.LostFrames(), 0u);
+}
+
+TEST_F(CaptureStreamTest, AStalledConsumerLosesOnlyWhatDoesNotFitAndIsToldHowMuch) {
+    // The window is busy for longer than the ring holds: everything past the ring's end is lost,
+    // everything before it arrives intact, and capture goes on once the window takes buffers again.
+    int64_t next = 0;
+    const int64_t overflow = 12345;
+    PushNumbered(*backend.sink, next, CaptureDevice::RingFrames + overflow, 4410);
+    EXPECT_EQ(device.LostFrames(), static_cast<uint64_t>(overflow));
+    EXPECT_EQ(buffers, static_cast<int>(CaptureDevice::RingFrames / BufferFrames));
+
+    ExpectBufferFrom(0);
+    ExpectBufferFrom(BufferFrames);
+    PushNumbered(*backend.sink, next, 2 * BufferFrames, 4410);  // fits into the room just freed
+    EXPECT_EQ(device.LostFrames(), static_cast<uint64_t>(overflow));
+
+    // The stored stretch runs on unbroken up to the ring's capacity; the frames pushed after the
+    // window came back follow directly, and the gap between them is exactly the loss counted.
+    const int64_t ring = CaptureDevice::RingFrames;
+    for (int64_t b = 2; b < ring / BufferFrames; ++b) ExpectBufferFrom(b * BufferFrames);
+    ASSERT_EQ(device.UnprepareHeader(header), CaptureOk);
+    const int64_t first = ring / BufferFrames * BufferFrames;
+    for (int64_t i = 0; i < BufferFrames; ++i) {
+        const int64_t expected = first + i < ring ? first + i : first + i + overflow;
+        ASSERT_EQ(frames[i].left, Numbered(expected).left) << i;
+        ASSERT_EQ(frames[i].right, Numbered(expected).right) << i;
+    }
+
+    backend.sink->ReportLost(441);
+    EXPECT_EQ(device.LostFrames(), static_cast<uint64_t>(overflow + 441)) << "a device overrun counts too";
+}
+
+TEST_F(CaptureStreamTest, StopAndResetKeepTheStreamRunning) {
+    int64_t next = 0;
+    PushNumbered(*backend.sink, next, BufferFrames, 1000);
+    EXPECT_EQ(device.Stop(), CaptureOk);
+    EXPECT_EQ(device.Reset(), CaptureOk);
+    PushNumbered(*backend.sink, next, BufferFrames, 1000);
+    ExpectBufferFrom(0);
+    ExpectBufferFrom(BufferFrames);
+    EXPECT_EQ(device.Close(), CaptureOk);
+    EXPECT_EQ(backend.sink, nullptr) << "only Close ends the stream";
+    EXPECT_EQ(device.LostFrames(), 0u);
+}
+
+TEST_F(CaptureStreamTest, AFaultIsAnnouncedWithItsText) {
+    backend.sink->ReportFault("The input device \"Only device\" stopped.");
+    EXPECT_EQ(faults, 1);
+    EXPECT_EQ(device.FaultText(), "The input device \"Only device\" stopped.");
+    EXPECT_EQ(device.Close(), CaptureOk);
+}
+
+}  // namespace
