@@ -11,3 +11,13 @@ bash "$root/scripts/build.sh" "$root/build"
 
 bash "$root/scripts/build.sh" "$root/build-sanitize" -DHALVERMOSS_SANITIZE=ON -DHALVERMOSS_BUILD_BENCH=OFF
 (cd "$root/build-sanitize" && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j2)
+
+# A few seconds of fuzzing for each parser of user files, in a clang build of its own.
+cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DHALVERMOSS_BUILD_FUZZ=ON -DHALVERMOSS_BUILD_TESTS=OFF -DHALVERMOSS_BUILD_BENCH=OFF >/dev/null
+cmake --build "$root/build-fuzz" --target fuzz_private_profile fuzz_spectrum_file
+for parser in private_profile spectrum_file; do
+  found=$(mktemp -d)
+  "$root/build-fuzz/bin/fuzz_$parser" -max_total_time=5 -print_final_stats=1 -artifact_prefix="$found/" "$found" "$root/fuzz/corpus/$parser"
+  rm -rf "$found"
+done

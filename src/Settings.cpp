@@ -1,10 +1,13 @@
 #include "Settings.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 
 #include "Unit1.h"
+#include "files/stored_settings.h"
+#include "locale_text.h"
 
 namespace {
 
@@ -48,20 +51,21 @@ TFormSettings::TFormSettings(QWidget* owner)
     setTabOrder(Edit3, Edit4);
     setTabOrder(Edit4, CheckBox4);
 
-    // The record starts from its defaults until the settings file is read.
+    // The stored integers go into the edits, and the fields are taken from the edits' texts.
     SampleRate = 44100.0f;
-    const PulseSettings stored;
-    Edit1->setText(QString::number(stored.MinPulseHeight));
-    Edit2->setText(QString::number(stored.MinPulseDuration));
-    Edit3->setText(QString::number(stored.MaxPulseDuration));
-    Edit4->setText(QString::number(static_cast<int>(stored.LpfHz)));
-    CheckBox4->setChecked(false);
+    const StoredSettings stored =
+        ReadStoredSettings(QFile::encodeName(SettingsFilePath()).toStdString(), SystemDecimalSeparator());
+    Edit1->setText(QString::number(stored.pulse.MinPulseHeight));
+    Edit2->setText(QString::number(stored.pulse.MinPulseDuration));
+    Edit3->setText(QString::number(stored.pulse.MaxPulseDuration));
+    Edit4->setText(QString::number(stored.storedLpfHz));
+    CheckBox4->setChecked(stored.lpfOn);
     MinPulseHeight = Edit1->text().toInt();
     MinPulseDuration = Edit2->text().toInt();
     MaxPulseDuration = Edit3->text().toInt();
     LpfHz = static_cast<float>(Edit4->text().toInt());
-    AudioDevice = stored.AudioDevice;
-    GainShift = GainShiftFromStored(stored.GainShift);
+    AudioDevice = stored.pulse.AudioDevice;
+    GainShift = stored.pulse.GainShift;
 }
 
 TFormSettings::~TFormSettings() {

@@ -1,11 +1,13 @@
 #include "Unit1.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
@@ -19,6 +21,7 @@
 #include "Audio.h"
 #include "Settings.h"
 #include "files/isotope_list.h"
+#include "files/stored_settings.h"
 #include "locale_text.h"
 #include "paint_box.h"
 
@@ -63,8 +66,13 @@ QLineEdit* MakeEdit(QWidget* parent, const QString& text, int left, int top, int
 TForm1::TForm1(QWidget* owner, std::vector<CaptureBackend*> backends) : QMainWindow(owner), WaveIn(std::move(backends)) {
     Form1 = this;
     setWindowTitle("Halvermoss");
+    // The design's control sizes were made for a compact font; the counter line needs it.
+    QApplication::setFont(QFont("DejaVu Sans", 8));
     CreateControls();
     CreateMenu();
+    connect(Save1, &QAction::triggered, this, &TForm1::Save1Click);
+    connect(Save2, &QAction::triggered, this, &TForm1::Save2Click);
+    ConnectSpectrumView();
 
     // 1. Size the window from the design: right of Button7 plus 30, bottom of PaintBox2 plus 30.
     setMinimumSize(MinimumWidth, MinimumHeight);
@@ -78,27 +86,34 @@ TForm1::TForm1(QWidget* owner, std::vector<CaptureBackend*> backends) : QMainWin
     Label17->setText(QString(QChar(0x00B1)));
     Label18->setText(QString(QChar(0x00B1)));
 
-    // 6. Settings of the main window (defaults until a settings file is read).
-    const int audioDevice = 0;
-    const int gain = 0;
-    const bool calibrationOk = false;
+    // 6. The main window's share of the settings file.
+    const StoredSettings stored =
+        ReadStoredSettings(QFile::encodeName(SettingsFilePath()).toStdString(), SystemDecimalSeparator());
+    State.CalCh1 = stored.calCh1;
+    State.CalCh2 = stored.calCh2;
+    State.CalE1 = stored.calE1;
+    State.CalE2 = stored.calE2;
+    State.ActEmin = stored.actEmin;
+    State.ActEmax = stored.actEmax;
+    State.ActBckg = stored.actBckg;
+    State.ActSlope = stored.actSlope;
     // 7. Calibration values.
     Edit30->setText(FloatText(State.CalCh1));
     Edit31->setText(FloatText(State.CalCh2));
     Edit32->setText(FloatText(State.CalE1));
     Edit33->setText(FloatText(State.CalE2));
     // 8. The calibration box may be put in force only with a usable calibration.
-    CheckBox5->setChecked(calibrationOk);
+    CheckBox5->setChecked(stored.calibrationOk);
     CheckBox5->setEnabled((State.CalE2 > 1 || State.CalE1 > 1) && (State.CalCh2 > 0 || State.CalCh1 > 0));
     // 9. Activity values.
     Edit1->setText(FloatText(State.ActEmin));
     Edit2->setText(FloatText(State.ActEmax));
     Edit3->setText(FloatText(State.ActBckg));
     Edit4->setText(FloatText(State.ActSlope));
-    // 11. The software gain factor.
-    Label25->setText(QString::number(1 << (MaxGainShift - GainShiftFromStored(gain))));
+    // 11. The software gain factor, of the gain as kept within its range.
+    Label25->setText(QString::number(1 << (MaxGainShift - stored.pulse.GainShift)));
     // 12. Capture starts; buffers arrive once the event loop runs.
-    OpenAudioInput(audioDevice);
+    OpenAudioInput(stored.pulse.AudioDevice);
 }
 
 TForm1::~TForm1() {
@@ -223,6 +238,9 @@ void TForm1::LoadIsotopeList() {
         ComboBox1->addItem(line);
         ComboBox2->addItem(line);
     }
+    // The pick lists start empty; picking a line is what fills an energy.
+    ComboBox1->setCurrentIndex(-1);
+    ComboBox2->setCurrentIndex(-1);
 }
 
 void TForm1::SetStatusText(const QString& text) {
@@ -248,6 +266,7 @@ bool TForm1::event(QEvent* event) {
 void TForm1::closeEvent(QCloseEvent* event) {
     // FormCloseQuery: the device is closed first and the close is never refused.
     CloseAudioInput();
+    FormClose();
     event->accept();
 }
 

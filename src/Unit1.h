@@ -5,14 +5,17 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "analysis/peak_fit.h"
 #include "capture/capture_device.h"
 #include "capture/installed_backends.h"
 #include "dsp/acquisition_state.h"
 #include "dsp/capture_format.h"
 #include "dsp/signal_path.h"
+#include "plot/spectrum_renderer.h"
 
 class QAction;
 class QCheckBox;
@@ -91,8 +94,28 @@ public:
     void QueueCaptureBuffer();
     void CloseAudioInput();
 
+    // Settings file and spectrum files.
+    void FormClose();   // writes every setting as the window closes
+    void Save1Click();  // "Open": a spectrum file into the histogram
+    void Save2Click();  // "Save": the histogram into a spectrum file
+    // The file dialogs (a file name, empty when cancelled) and the error box; tests answer them in
+    // place of a user. Left empty, the standard dialogs and message box are shown.
+    std::function<QString(const QString& filter)> AskOpenFileName, AskSaveFileName;
+    std::function<void(const QString& text)> ShowErrorBox;
+
     // The buffer cycle, run once per finished buffer.
     void MMWimData(const CaptureMessage& message);
+
+    // Spectrum view: drawing, mouse selection and readout, window size, acquisition controls.
+    void DrawSpectrum(PaintBox* box, const int32_t* counts, int n);
+    void PaintBox2MouseDown(Qt::MouseButton button, int64_t x);
+    void PaintBox2MouseMove(int64_t x);
+    void PaintBox2MouseUp(Qt::MouseButton button, int64_t x);
+    void FormResize();
+    void Button7Click();
+    void Button8Click();
+    void Button9Click();
+    void Button10Click();
 
     // Private acquisition state of the window.
     std::string ErrorText;
@@ -113,15 +136,20 @@ public:
     bool SelectionDragging = false;
     float FitCentre = 0.0f;
     QImage SpectrumBitmap;
+    SpectrumRenderer Spectrum;  // plot geometry of the last draw, DisplayValues, WindowCps
+    PeakFit Fit;                // the program's one peak fit
 
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void CreateControls();
     void CreateMenu();
     void LoadIsotopeList();
+    void ShowError(const QString& text);
+    void ConnectSpectrumView();
     uint64_t captureGeneration_ = 0;
 };
 
@@ -131,6 +159,11 @@ class TFormSettings;
 class TFormAudio;
 extern TFormSettings* FormSettings;
 extern TFormAudio* FormAudio;
+
+// The settings file: the executable's path with the extension ".ini". Tests point it elsewhere;
+// an empty override goes back to the executable's.
+QString SettingsFilePath();
+void SetSettingsFilePathOverride(const QString& path);
 
 // Creates the three windows in their order; throws when start-up cannot go on.
 void CreateProgramWindows(std::vector<CaptureBackend*> backends = InstalledCaptureBackends());

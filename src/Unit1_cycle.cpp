@@ -6,6 +6,7 @@
 #include "Audio.h"
 #include "Settings.h"
 #include "Unit1.h"
+#include "dsp/pulse_detector.h"
 
 void TForm1::MMWimData(const CaptureMessage& message) {
     const int n = BufferFrames;  // the buffer length handed to the device is always 17640 bytes
@@ -35,9 +36,12 @@ void TForm1::MMWimData(const CaptureMessage& message) {
 
         Signal.Filter(*FormSettings, FormSettings->CheckBox4->isChecked(), n);
 
+        if (Button7->text() == "Stop") DetectPulses(Signal.LeftSamples.data(), State, *FormSettings);
+
         const bool dialogShown = FormSettings->isVisible() || FormAudio->isVisible();
         GroupBox1->setVisible(dialogShown);
         GroupBox2->setVisible(dialogShown);
+        if (!dialogShown) DrawSpectrum(PaintBox2, State.Histogram.data(), SpectrumChannels);
     }
     AdvanceBufferTime(State.TotalTime);
     AdvanceBufferTime(State.SecondTimer);

@@ -1,9 +1,12 @@
 #pragma once
+#include <array>
 #include <cstdint>
 
 // Parameters are indexed in this order wherever they form a vector or matrix.
 enum FitParameter { FitSlope = 0, FitIntercept = 1, FitAmplitude = 2, FitCentre = 3, FitWidth = 4 };
 inline constexpr int FitParameterCount = 5;
+// The widest range a selection can give: channels 0..1024.
+inline constexpr int MaxFitChannels = 1025;
 
 // The fit's current parameters, range and working matrices.
 struct PeakFitState {
@@ -46,4 +49,22 @@ public:
     // One step. Returns false when it met a division by zero, an overflow or a not-a-number:
     // Result is then unchanged and the parameters stay where the step stopped.
     bool FitPeak();
+
+private:
+    // Set when an operation since the start of the last chi-square evaluation gave a value that is not
+    // finite; whoever sees it stops at once, so a failed step ends where it met the fault.
+    bool faulted = false;
+    // Stores value in target when it is finite; otherwise marks the step as failed and leaves target.
+    bool Store(double& target, double value);
+
+    // The Gaussian factor of the model at channel x for the current centre and width.
+    double Gaussian(double x) const;
+    // Makes shape hold the Gaussian factors of the range for the current centre and width. About half
+    // of a step's evaluations move only the background or the amplitude and find them ready.
+    // Returns false for a range too wide to hold, which is then evaluated channel by channel.
+    bool ShapeReady();
+    std::array<double, MaxFitChannels> shape{};
+    bool shapeValid = false;
+    double shapeCentre = 0, shapeWidth = 0;
+    int32_t shapeFirst = 0, shapeLast = 0;
 };

@@ -1,4 +1,5 @@
-// halvermoss-cli devices: the capture devices by number, as the device dialog lists them.
+#include "cli/cmd_devices.h"
+
 #include <iostream>
 
 #include "capture/capture_device.h"

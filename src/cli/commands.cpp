@@ -1,9 +1,15 @@
 #include "cli/commands.h"
 
-void RegisterDevicesCommand(CLI::App& app);
+#include "cli/cmd_convert.h"
+#include "cli/cmd_devices.h"
+#include "cli/cmd_fit.h"
+#include "cli/cmd_process.h"
 
 // Each subcommand lives in a file of its own and registers itself here.
 void RegisterCommands(CLI::App& app) {
+    RegisterProcessCommand(app);
+    RegisterFitCommand(app);
+    RegisterConvertCommand(app);
     RegisterDevicesCommand(app);
 }
 

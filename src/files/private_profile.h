@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // An INI ("private profile") text file held in memory: section headers in brackets, key=value lines.
@@ -11,6 +12,9 @@ class PrivateProfile {
 public:
     // Reads the file; a missing or unreadable file gives an empty profile.
     static PrivateProfile Load(const std::string& path);
+    // Like Load, but gives nothing for a file that exists and cannot be read, so that writing back
+    // never replaces a file whose other entries were not seen.
+    static std::optional<PrivateProfile> LoadForUpdate(const std::string& path);
     static PrivateProfile Parse(const std::string& text);
 
     // The raw value, or nothing when the section or key is missing.
@@ -31,5 +35,10 @@ public:
     bool Save(const std::string& path) const;
 
 private:
-    std::vector<std::string> lines_;
+    std::optional<size_t> FindKey(std::string_view section, std::string_view key) const;
+    size_t SectionEnd(std::string_view section) const;  // where a new key of it goes; npos when missing
+    void Insert(size_t index, std::string line);
+    std::string LineEnd() const;
+
+    std::vector<std::string> lines_;  // each with its own line end, the last one perhaps without
 };

@@ -6,7 +6,8 @@
 // Everything the settings file keeps, in the program's units.
 struct StoredSettings {
     PulseSettings pulse;       // section "Settings"; GainShift already kept within 0..5
-    int32_t storedGain = 0;    // "Gain" as written in the file
+    int32_t storedLpfHz = 20000;  // "LPF_Hz" as read from the file; writing takes pulse.LpfHz
+    int32_t storedGain = 0;    // "Gain" as read from the file; writing takes pulse.GainShift
     bool lpfOn = false;        // "LPF_on"
     float calCh1 = 0, calCh2 = 0, calE1 = 0, calE2 = 0;  // section "Calibration"
     bool calibrationOk = false;                          // "ok"

@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "analysis/peak_fit.h"
+#include "dsp/acquisition_state.h"
+
+// Judgement colours of the square beside the chi-square (0xBBGGRR values).
+inline constexpr uint32_t JudgementGreen = 32768;
+inline constexpr uint32_t JudgementLime = 65280;
+inline constexpr uint32_t JudgementYellow = 65535;
+inline constexpr uint32_t JudgementRed = 255;
+
+// Everything the peak box and the status bar show for one fit result.
+struct FitResultsDisplay {
+    std::string label11;       // chi-square per channel, or "xi_2: incorrect"
+    uint32_t panel1Colour = 0; // the judgement
+    std::string statusText;
+    std::string label12;       // FWHM in percent of the centre
+    std::string label13;       // centre in channels
+    std::string label22;       // peak energy, or that there is no calibration
+    float fitCentre = 0;       // what the calibration's '<<' buttons take over
+    std::string label14;       // error of the FWHM, in percent of the centre
+    std::string label15;       // error of the centre, in channels
+};
+
+// Turns a fit result into texts and the judgement colour. The energy is given only while the
+// calibration is in force and its two channels lie at least one channel apart.
+FitResultsDisplay ComposeFitResults(const FitResult& result, bool calibrationInForce,
+                                    const AcquisitionState& calibration);

@@ -1,0 +1,64 @@
+#include "cli/cmd_fit.h"
+
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/fit_report.h"
+#include "files/spectrum_file.h"
+
+namespace {
+
+struct FitOptions {
+    std::string input;
+    std::vector<int32_t> range;
+    int steps = 20;
+};
+
+int RunFit(const FitOptions& options) {
+    const int32_t first = options.range[0], last = options.range[1];
+    if (first < 0 || last < 0) {
+        std::cerr << "halvermoss-cli fit: --range " << first << " " << last
+                  << ": channels are numbered from 0 (1024 is one past the last)\n";
+        return 1;
+    }
+    // The same bounds a mouse drag from FIRST to LAST would leave.
+    const Selection selection = NormaliseSelection(first, last);
+    if (!SelectionAccepted(selection)) {
+        std::cerr << "halvermoss-cli fit: --range " << first << " " << last << " selects channels "
+                  << selection.start << ".." << selection.end << "; a peak needs at least four channels\n";
+        return 1;
+    }
+
+    std::string cause;
+    const std::optional<SpectrumCounts> counts = ReadSpectrumFile(options.input, &cause);
+    if (!counts) {
+        std::cerr << "halvermoss-cli fit: cannot read " << options.input << ": " << cause << "\n";
+        return 1;
+    }
+    // The fit reads channel 1024, the counter after the spectrum, which always holds 0.
+    std::array<int32_t, HistogramStorage> histogram{};
+    std::copy(counts->begin(), counts->end(), histogram.begin());
+
+    std::cout << FitReport(histogram, selection, options.steps).dump(2) << "\n";
+    return 0;
+}
+
+}  // namespace
+
+void RegisterFitCommand(CLI::App& app) {
+    auto options = std::make_shared<FitOptions>();
+    CLI::App* fit = app.add_subcommand(
+        "fit", "Fit a Gaussian on a straight background to a channel range of a spectrum file, as the window does");
+    fit->add_option("IN.dat", options->input, "spectrum file: 1024 lines of counts")->required();
+    fit->add_option("--range", options->range, "first and last channel of the selection, as a mouse drag gives them")
+        ->expected(2)
+        ->type_name("CHANNEL")
+        ->required();
+    fit->add_option("--steps", options->steps, "fit steps to run, one per 0.1 s buffer in the window")
+        ->check(CLI::NonNegativeNumber)
+        ->capture_default_str();
+    fit->callback([options] { SetExitStatus(RunFit(*options)); });
+}

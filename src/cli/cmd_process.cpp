@@ -1,0 +1,97 @@
+#include "cli/cmd_process.h"
+
+#include <unistd.h>
+
+#include <memory>
+#include <span>
+
+#include "cli/buffer_loop.h"
+#include "cli/commands.h"
+#include "cli/file_checks.h"
+#include "cli/locale_decimal.h"
+#include "cli/progress_line.h"
+#include "cli/run_summary.h"
+#include "cli/wav_input.h"
+#include "files/spectrum_file.h"
+#include "files/stored_settings.h"
+
+int RunProcess(const ProcessOptions& options, std::ostream& out, std::ostream& err) {
+    auto acquisition = std::make_unique<Acquisition>();
+    if (!options.settings.empty()) {
+        if (const std::string cause = ReadFailure(options.settings); !cause.empty()) {
+            err << "cannot read settings file " << options.settings << ": " << cause << '\n';
+            return ProcessFailed;
+        }
+        ApplyStoredSettings(ReadStoredSettings(options.settings, LocaleDecimalSeparator()), *acquisition);
+    }
+
+    WavInput input;
+    switch (input.Open(options.input)) {
+        case WavInput::OpenResult::Opened:
+            break;
+        case WavInput::OpenResult::Unreadable:
+            err << input.Error() << '\n';
+            return ProcessFailed;
+        case WavInput::OpenResult::Refused:
+            err << input.Error() << '\n';
+            return ProcessRefusedFormat;
+    }
+    if (!options.output.empty()) {
+        if (const std::string cause = WriteFailure(options.output); !cause.empty()) {
+            err << "cannot write " << options.output << ": " << cause << '\n';
+            return ProcessFailed;
+        }
+    }
+
+    ProgressLine progress(options.showProgress, "processing " + options.input, input.Frames());
+    const BufferLoopResult loop = RunBufferLoop(
+        [&input](StereoFrame* frames, int count) { return input.Read(frames, count); }, *acquisition,
+        [&progress](uint64_t buffers) { progress.Update(static_cast<int64_t>(buffers) * BufferFrames); });
+    progress.Finish();
+    if (input.Failed()) {
+        err << input.Error() << '\n';
+        return ProcessFailed;
+    }
+
+    const AcquisitionState& state = acquisition->state;
+    if (!options.output.empty()) {
+        std::string cause;
+        const std::span<const int32_t, SpectrumChannels> spectrum(state.Histogram.data(), SpectrumChannels);
+        if (!WriteSpectrumFile(options.output, spectrum, &cause)) {
+            err << "cannot write " << options.output << ": " << cause << '\n';
+            return ProcessFailed;
+        }
+    }
+    out << RunSummary(state, loop).dump() << '\n';
+    return ProcessOk;
+}
+
+void RegisterProcessCommand(CLI::App& app) {
+    auto options = std::make_shared<ProcessOptions>();
+    CLI::App* command = app.add_subcommand(
+        "process",
+        "Run a recording through the signal path and the pulse detector, as if it came from the sound card: "
+        "whole buffers of 4410 frames (0.1 s), left channel, low-pass while the filter is on. Prints the totals "
+        "as one JSON object (buffers, ignored_frames, total_pulses, window_pulses, total_time, histogram_sum, "
+        "ref_pulse). Exit status 0 on success, 2 when the recording's format is refused, 1 on any other error.");
+    command->add_option("input", options->input,
+                        "recording to process: 16-bit PCM at 44100 Hz, stereo (the left channel is used) or mono; "
+                        "a trailing partial buffer is not processed and is reported as ignored_frames")
+        ->required()
+        ->type_name("IN.wav");
+    command->add_option("-o,--output", options->output,
+                        "write the spectrum (channels 0..1023) to this spectrum file: 1024 lines of counts, "
+                        "CR LF; an existing file is replaced only once the new one is complete")
+        ->type_name("OUT.dat");
+    command->add_option("--settings", options->settings,
+                        "take the detector settings, the filter corner and switch (LPF_Hz, LPF_on), the gain, "
+                        "the calibration and the activity window from this settings file, as the window does; "
+                        "decimal numbers in it use the locale's separator. Without it: the defaults "
+                        "(MinPulseHeight 6, MinPulseDuration 5, MaxPulseDuration 25, LPF_Hz 20000, filter off, "
+                        "gain x32, no calibration)")
+        ->type_name("FILE.ini");
+    command->callback([options] {
+        options->showProgress = isatty(STDERR_FILENO) != 0;
+        SetExitStatus(RunProcess(*options, std::cout, std::cerr));
+    });
+}

@@ -1,0 +1,28 @@
+#include "cli/file_checks.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+std::string ReadFailure(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return std::strerror(errno);
+    char byte;
+    const bool readable = ::read(fd, &byte, 1) >= 0;  // a folder opens, but does not read
+    const int readErrno = errno;
+    ::close(fd);
+    return readable ? "" : std::strerror(readErrno);
+}
+
+std::string WriteFailure(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::is_directory(path, error)) return std::strerror(EISDIR);
+    fs::path folder = fs::path(path).parent_path();
+    if (folder.empty()) folder = ".";
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) return folder.string() + ": " + std::strerror(errno);
+    return "";
+}

@@ -1,0 +1,33 @@
+#include "cli/fit_report.h"
+
+#include "analysis/fit_seed.h"
+#include "analysis/peak_fit.h"
+
+nlohmann::ordered_json FitReport(const std::array<int32_t, HistogramStorage>& histogram, const Selection& selection,
+                                 int steps) {
+    PeakFit fit;
+    const FitSeed seed = ComputeFitSeed(histogram.data(), selection.start, selection.end);
+    StartFitFromSeed(fit, seed, histogram.data(), selection.start, selection.end);
+
+    nlohmann::ordered_json report;
+    report["seed"] = {{"slope", seed.slope},     {"intercept", seed.offset}, {"amplitude", seed.height},
+                      {"centre", seed.centre},   {"width", seed.fwhm},       {"chi2", fit.FitChiSquare()}};
+    int failedSteps = 0;
+    for (int step = 0; step < steps; ++step) {
+        if (!fit.FitPeak()) ++failedSteps;
+    }
+    report["steps"] = steps;
+    report["failed_steps"] = failedSteps;
+
+    const FitResult& r = fit.Result;
+    const char* const names[FitParameterCount] = {"slope", "intercept", "amplitude", "centre", "width"};
+    nlohmann::ordered_json result, errors;
+    for (int i = 0; i < FitParameterCount; ++i) {
+        result[names[i]] = r.parameters[i];
+        errors[names[i]] = r.errors[i];
+    }
+    result["chi2"] = r.chiSquare;
+    result["errors"] = errors;
+    report["result"] = result;
+    return report;
+}

@@ -1,0 +1,11 @@
+#pragma once
+#include <cstdint>
+
+#include "dsp/acquisition_state.h"
+#include "dsp/pulse_settings.h"
+
+// Finds the detector pulses in one buffer of BufferFrames samples (a local minimum followed by a
+// local maximum), measures each height with the baseline-slope correction, shifts it by the gain
+// and counts it into the spectrum, the pulse counters, the activity-window count and the
+// reference-pulse sum. Nothing is carried from one call to the next; nothing is allocated.
+void DetectPulses(const int16_t* samples, AcquisitionState& state, const PulseSettings& settings);

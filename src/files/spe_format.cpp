@@ -1,0 +1,141 @@
+#include "files/spe_format.h"
+
+#include <cstdio>
+#include <map>
+
+#include "files/float_text.h"
+
+namespace {
+
+std::string Number(double value) { return FloatToText(value, '.'); }
+
+std::string Coefficients(const std::vector<double>& values) {
+    std::string text;
+    for (double v : values) text += (text.empty() ? "" : " ") + Number(v);
+    return text;
+}
+
+std::optional<double> ParseNumber(std::string_view word) { return ParseFloat(word, '.'); }
+
+std::optional<std::vector<double>> ParseNumbers(const std::vector<std::string_view>& words) {
+    std::vector<double> values;
+    for (auto word : words) {
+        const auto value = ParseNumber(word);
+        if (!value) return std::nullopt;
+        values.push_back(*value);
+    }
+    return values;
+}
+
+// The sections of the file: name (with '$' and ':') to the lines that follow it.
+std::map<std::string, std::vector<std::string_view>, std::less<>> Sections(std::string_view text) {
+    std::map<std::string, std::vector<std::string_view>, std::less<>> sections;
+    std::vector<std::string_view>* current = nullptr;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(start, end - start);
+        if (line.starts_with('$')) {
+            const auto [entry, isNew] = sections.try_emplace(std::string(line.substr(0, line.find(':') + 1)));
+            current = isNew ? &entry->second : nullptr;  // a repeated section: the first one counts
+        } else if (current && !line.empty()) {
+            current->push_back(line);
+        }
+        start = end + 1;
+    }
+    return sections;
+}
+
+}  // namespace
+
+std::string SpeText(const SpectrumRecord& record) {
+    // The title is one line of the file.
+    std::string title = record.title;
+    for (char& c : title)
+        if (c == '\r' || c == '\n') c = ' ';
+    std::string text = "$SPEC_ID:\r\n" + title + "\r\n";
+    if (record.startTime) {
+        std::tm local{};
+        localtime_r(&*record.startTime, &local);
+        char date[64];
+        std::snprintf(date, sizeof date, "%02d/%02d/%04d %02d:%02d:%02d", local.tm_mon + 1, local.tm_mday,
+                      local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec);
+        text += std::string("$DATE_MEA:\r\n") + date + "\r\n";
+    }
+    text += "$MEAS_TIM:\r\n" + Number(record.liveTime.value_or(0)) + " " + Number(record.realTime.value_or(0)) + "\r\n";
+    text += "$DATA:\r\n0 " + std::to_string(record.counts.size() - 1) + "\r\n";
+    for (int32_t count : record.counts) text += std::to_string(count) + "\r\n";
+    if (record.calibration.size() >= 2) {
+        text += "$ENER_FIT:\r\n" + Coefficients({record.calibration[0], record.calibration[1]}) + "\r\n";
+        text += "$MCA_CAL:\r\n" + std::to_string(record.calibration.size()) + "\r\n" +
+                Coefficients(record.calibration) + " keV\r\n";
+    }
+    return text;
+}
+
+std::optional<SpectrumRecord> ParseSpe(std::string_view text, std::string* cause) {
+    const auto fail = [cause](std::string why) -> std::optional<SpectrumRecord> {
+        if (cause) *cause = std::move(why);
+        return std::nullopt;
+    };
+    const auto sections = Sections(text);
+    SpectrumRecord record;
+
+    const auto data = sections.find("$DATA:");
+    if (data == sections.end() || data->second.empty()) return fail("no $DATA: section");
+    const auto range = SplitWords(data->second[0]);
+    const auto first = range.size() == 2 ? ParseCount(range[0]) : std::nullopt;
+    const auto last = range.size() == 2 ? ParseCount(range[1]) : std::nullopt;
+    if (!first || !last || *first != 0 || *last < 0 || *last >= SpectrumChannels)
+        return fail("$DATA: must cover channels from 0 up to at most 1023");
+    size_t channel = 0;
+    for (size_t i = 1; i < data->second.size(); ++i) {
+        for (auto word : SplitWords(data->second[i])) {
+            const auto count = ParseCount(word);
+            if (!count) return fail("$DATA: holds \"" + std::string(word) + "\", which is not a count");
+            if (channel > static_cast<size_t>(*last)) return fail("$DATA: holds more counts than its channel range");
+            record.counts[channel++] = *count;
+        }
+    }
+    if (channel != static_cast<size_t>(*last) + 1) return fail("$DATA: holds fewer counts than its channel range");
+
+    if (const auto id = sections.find("$SPEC_ID:"); id != sections.end() && !id->second.empty())
+        record.title = std::string(id->second[0]);
+    if (const auto times = sections.find("$MEAS_TIM:"); times != sections.end() && !times->second.empty()) {
+        const auto values = ParseNumbers(SplitWords(times->second[0]));
+        if (!values || values->size() != 2) return fail("$MEAS_TIM: is not two numbers");
+        record.liveTime = (*values)[0];
+        record.realTime = (*values)[1];
+    }
+    if (const auto date = sections.find("$DATE_MEA:"); date != sections.end() && !date->second.empty()) {
+        std::tm local{};
+        int month = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0;
+        if (std::sscanf(std::string(date->second[0]).c_str(), "%d/%d/%d %d:%d:%d", &month, &day, &year, &hour,
+                        &minute, &second) != 6)
+            return fail("$DATE_MEA: is not \"mm/dd/yyyy hh:mm:ss\"");
+        local.tm_year = year - 1900;
+        local.tm_mon = month - 1;
+        local.tm_mday = day;
+        local.tm_hour = hour;
+        local.tm_min = minute;
+        local.tm_sec = second;
+        local.tm_isdst = -1;
+        record.startTime = std::mktime(&local);
+    }
+    // $MCA_CAL: gives the number of coefficients, then the coefficients and a unit.
+    if (const auto cal = sections.find("$MCA_CAL:"); cal != sections.end() && cal->second.size() >= 2) {
+        const auto count = ParseCount(cal->second[0]);
+        auto words = SplitWords(cal->second[1]);
+        if (!count || *count < 0 || static_cast<size_t>(*count) > words.size()) return fail("$MCA_CAL: is malformed");
+        words.resize(static_cast<size_t>(*count));
+        const auto values = ParseNumbers(words);
+        if (!values) return fail("$MCA_CAL: is malformed");
+        record.calibration = *values;
+    } else if (const auto fit = sections.find("$ENER_FIT:"); fit != sections.end() && !fit->second.empty()) {
+        const auto values = ParseNumbers(SplitWords(fit->second[0]));
+        if (!values) return fail("$ENER_FIT: is malformed");
+        record.calibration = *values;
+    }
+    return record;
+}

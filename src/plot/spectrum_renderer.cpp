@@ -1,0 +1,288 @@
+#include "plot/spectrum_renderer.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <locale.h>
+
+#include "analysis/calibration.h"
+#include "plot/color_value.h"
+#include "plot/drawing_busy.h"
+
+namespace {
+
+constexpr uint32_t White = 0xFFFFFF;
+constexpr uint32_t Black = 0x000000;
+constexpr uint32_t Navy = 0x800000;
+constexpr uint32_t Blue = 0xFF0000;
+constexpr uint32_t Grey = 0x808080;
+constexpr uint32_t Green = 0x00FF00;
+
+constexpr int64_t VerticalMargin = 20;  // above and below the plot
+constexpr int64_t MarginPadding = 10;   // beside the widest value label
+constexpr int64_t LabelGap = 5;         // between a value label and the frame
+constexpr int64_t LabelInset = 5;       // value labels use a scale inset by this much at each end
+constexpr int64_t SelectionBarY = 18;   // in the top margin, just above the frame
+constexpr int64_t TitleShift = 30;      // the channel-axis title sits left of the last tick label
+constexpr int64_t ValueTitleY = 4;
+constexpr int NarrowPlotWidth = 512;    // below it four columns instead of eight
+constexpr int LowPlotHeight = 400;      // below it four rows instead of eight
+constexpr int LogLabelStepFrom = 6;     // from a million counts on, every second decade is labelled
+constexpr float MinRateTime = 0.1f;     // no rate before more than this much time has accumulated
+constexpr float SecondOpens = 0.95f;    // the one-second readout fires strictly inside this window
+constexpr float SecondCloses = 1.05f;
+
+// Labels print with a full stop whatever locale the process runs in.
+QString Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+QString Format(const char* format, ...) {
+    static const locale_t cNumeric = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+    const locale_t previous = uselocale(cNumeric);
+    char text[128];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    uselocale(previous);
+    return QString::fromLatin1(text);
+}
+
+// Text drawn with its top-left corner at (x, y), like a canvas text-out.
+void TextOut(QPainter& painter, const QFontMetrics& metrics, int64_t x, int64_t y, const QString& text) {
+    painter.drawText(static_cast<int>(x), static_cast<int>(y) + metrics.ascent(), text);
+}
+
+QPen SolidPen(uint32_t colour) { return QPen(ColorFromValue(colour), 1, Qt::SolidLine); }
+
+}  // namespace
+
+bool SpectrumRenderer::DrawSpectrum(QImage& bitmap, QSize boxSize, const SpectrumInputs& in,
+                                    AcquisitionState& state, SpectrumTexts& texts) {
+    if (DrawingBusy) return false;
+    // The bitmap follows the paint box; its pixels are only reallocated when the size changes.
+    if (bitmap.size() != boxSize || bitmap.format() != QImage::Format_RGB32)
+        bitmap = QImage(boxSize, QImage::Format_RGB32);
+    FillDisplayValues(in);
+    DrawingBusy = true;
+
+    const int n = std::clamp(in.n, 0, HistogramStorage);
+    double min = n > 0 ? DisplayValues[0] : 0.0;
+    double max = 0.0;
+    for (int i = 0; i < n; ++i) {
+        min = std::min<double>(min, DisplayValues[i]);
+        max = std::max<double>(max, DisplayValues[i]);
+    }
+    // Kept in double: a float Min + 1 would equal Min for counts of 2^24 and more.
+    if (!(max > min)) max = min + 1;
+
+    bitmap.fill(ColorFromValue(White));
+    // Extents at the bitmap's own resolution, the one its text is drawn at.
+    const QFontMetrics metrics = bitmap.isNull() ? QFontMetrics(in.font) : QFontMetrics(in.font, &bitmap);
+    LeftMargin = metrics.horizontalAdvance(Format("%.0f", max)) + MarginPadding;
+    RightMargin = metrics.horizontalAdvance(QStringLiteral("0")) + MarginPadding;
+    PlotLeft = LeftMargin;
+    PlotRight = boxSize.width() - RightMargin;
+    PlotTop = VerticalMargin;
+    PlotBottom = boxSize.height() - VerticalMargin;
+
+    if (!bitmap.isNull()) {
+        QPainter painter(&bitmap);
+        painter.setFont(in.font);
+        painter.setPen(ColorFromValue(Black));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRect(static_cast<int>(PlotLeft), static_cast<int>(PlotTop),
+                               static_cast<int>(PlotRight - PlotLeft), static_cast<int>(PlotBottom - PlotTop)));
+
+        DrawValueAxis(painter, metrics, in.logView, min, max);
+        const int lastLabelWidth = DrawChannelAxis(painter, metrics, in, state);
+        DrawTrace(painter, in, min, max);
+
+        if (in.selectionDragging) {
+            const int64_t width = PlotRight - PlotLeft;
+            painter.setPen(SolidPen(Blue));
+            painter.drawLine(static_cast<int>(PlotLeft + in.selectionStart * width / 1024), SelectionBarY,
+                             static_cast<int>(PlotLeft + in.selectionEnd * width / 1024), SelectionBarY);
+        } else if (in.selectionStart + 2 < in.selectionEnd && in.fit) {
+            DrawFittedCurve(painter, in, min, max);
+        }
+
+        painter.setPen(ColorFromValue(Black));
+        const QString channelTitle = in.calibrationInUse ? QStringLiteral("  E, keV") : QStringLiteral("Channels");
+        TextOut(painter, metrics, PlotRight - lastLabelWidth / 2 - TitleShift, PlotBottom + metrics.height() / 2 - 4,
+                channelTitle);
+        TextOut(painter, metrics, PlotLeft, ValueTitleY,
+                in.logView ? QStringLiteral("log10(Counts)") : QStringLiteral("Counts"));
+    }
+
+    UpdateCounters(state, in.calibrationInUse, texts);
+    DrawingBusy = false;
+    return true;
+}
+
+void SpectrumRenderer::FillDisplayValues(const SpectrumInputs& in) {
+    const int n = std::clamp(in.n, 0, HistogramStorage);
+    for (int i = 0; i < n; ++i) {
+        const auto count = static_cast<uint32_t>(in.counts[i]);
+        if (!in.logView)
+            DisplayValues[i] = static_cast<float>(count);
+        else
+            DisplayValues[i] = count >= 1 ? static_cast<float>(std::log10(static_cast<double>(count))) : 0.0f;
+    }
+}
+
+void SpectrumRenderer::DrawValueAxis(QPainter& painter, const QFontMetrics& metrics, bool logView, double min,
+                                     double max) const {
+    const int64_t height = PlotBottom - PlotTop;
+    const int64_t labelSpan = height - 2 * LabelInset;
+    const int64_t labelBase = PlotBottom - LabelInset;
+    const QPen gridPen(ColorFromValue(Navy), 1, Qt::DotLine);
+    const QPen textPen(ColorFromValue(Black));
+    auto gridLine = [&](int64_t y) {
+        painter.setPen(gridPen);
+        painter.drawLine(static_cast<int>(PlotLeft), static_cast<int>(y), static_cast<int>(PlotRight),
+                         static_cast<int>(y));
+    };
+    auto label = [&](int64_t y, const QString& text) {
+        painter.setPen(textPen);
+        TextOut(painter, metrics, PlotLeft - metrics.horizontalAdvance(text) - LabelGap, y - metrics.height() / 2,
+                text);
+    };
+
+    if (logView) {
+        // Decades: the grid at every decade, or at the odd ones with labels at the even ones.
+        const int step = max < LogLabelStepFrom ? 1 : 2;
+        const auto lastDecade = static_cast<int64_t>(max);
+        for (int64_t i = 1; i <= lastDecade; i += step)
+            gridLine(static_cast<int64_t>(PlotBottom - i * height / max));
+        for (int64_t i = 0; i <= lastDecade; i += step)
+            label(static_cast<int64_t>(labelBase - i * labelSpan / max), Format("%d", static_cast<int>(i)));
+    } else {
+        const int yDiv = height < LowPlotHeight ? 4 : 8;
+        for (int i = 1; i < yDiv; ++i) gridLine(PlotBottom - i * height / yDiv);
+        for (int i = 0; i <= yDiv; ++i)
+            label(labelBase - i * labelSpan / yDiv, Format("%.0f", min + i * (max - min) / yDiv));
+    }
+}
+
+int SpectrumRenderer::DrawChannelAxis(QPainter& painter, const QFontMetrics& metrics, const SpectrumInputs& in,
+                                      const AcquisitionState& state) const {
+    const int64_t width = PlotRight - PlotLeft;
+    const int xDiv = width < NarrowPlotWidth ? 4 : 8;
+    const bool inEnergy = in.calibrationInUse && CalibrationChannelsApart(state);
+    const QPen gridPen(ColorFromValue(Navy), 1, Qt::DotLine);
+    for (int i = 1; i < xDiv; ++i) {
+        const int64_t x = PlotLeft + i * width / xDiv;
+        painter.setPen(gridPen);
+        painter.drawLine(static_cast<int>(x), static_cast<int>(PlotTop), static_cast<int>(x),
+                         static_cast<int>(PlotBottom));
+    }
+    int labelWidth = 0;
+    painter.setPen(ColorFromValue(Black));
+    for (int i = 1; i < xDiv; ++i) {
+        const int64_t x = PlotLeft + i * width / xDiv;
+        const int channel = i * (in.n / xDiv);
+        const double value = inEnergy ? static_cast<double>(CalibrationEnergy(state, channel)) : channel;
+        const QString text = Format("%.0f", value);
+        labelWidth = metrics.horizontalAdvance(text);
+        TextOut(painter, metrics, x - labelWidth / 2, PlotBottom + metrics.height() / 2 - 4, text);
+    }
+    return labelWidth;
+}
+
+int64_t SpectrumRenderer::TraceY(double value, double min, double max) const {
+    // Min one pixel above the bottom edge, Max one pixel below the top edge.
+    return static_cast<int64_t>((PlotBottom - 1) - (value - min) * (PlotBottom - PlotTop - 2) / (max - min));
+}
+
+void SpectrumRenderer::DrawTrace(QPainter& painter, const SpectrumInputs& in, double min, double max) {
+    const int n = std::clamp(in.n, 0, HistogramStorage);
+    if (n < 2) return;
+    const int64_t width = PlotRight - PlotLeft;
+    for (int i = 0; i < n; ++i)
+        tracePoints_[i] = QPoint(static_cast<int>(PlotLeft + i * width / n),
+                                 static_cast<int>(TraceY(DisplayValues[i], min, max)));
+
+    const bool highlighted = in.selectionStart + 2 < in.selectionEnd;
+    const uint32_t selectedColour = in.selectionDragging ? Black : Grey;
+    auto colourOf = [&](int i) {
+        return highlighted && in.selectionStart <= i && i <= in.selectionEnd ? selectedColour : Blue;
+    };
+    // The segment ending at channel i carries channel i's colour; runs of one colour go as one polyline.
+    int runStart = 0;
+    uint32_t runColour = colourOf(1);
+    for (int i = 2; i < n; ++i) {
+        const uint32_t colour = colourOf(i);
+        if (colour == runColour) continue;
+        painter.setPen(SolidPen(runColour));
+        painter.drawPolyline(tracePoints_.data() + runStart, i - runStart);
+        runStart = i - 1;
+        runColour = colour;
+    }
+    painter.setPen(SolidPen(runColour));
+    painter.drawPolyline(tracePoints_.data() + runStart, n - runStart);
+}
+
+void SpectrumRenderer::DrawFittedCurve(QPainter& painter, const SpectrumInputs& in, double min, double max) {
+    // Selection bounds never leave 0..1024; the clamp only keeps the curve inside its point buffer.
+    const int n = std::clamp(in.n, 1, HistogramStorage);
+    const int first = std::clamp(in.selectionStart, 0, SpectrumChannels);
+    const int last = std::clamp(in.selectionEnd, 0, SpectrumChannels);
+    const int64_t width = PlotRight - PlotLeft;
+    int count = 0;
+    for (int k = first; k <= last; ++k) {
+        double m = in.fit->PeakModel(k);
+        if (in.logView) m = m > 0.1 ? std::log10(m) : 0.0;
+        // Values off the scale are pinned one pixel inside the frame; so is a model that is not a number.
+        int64_t y;
+        if (m > max)
+            y = PlotTop + 1;
+        else if (m >= min)
+            y = TraceY(m, min, max);
+        else
+            y = PlotBottom - 1;
+        curvePoints_[count++] = QPoint(static_cast<int>(PlotLeft + k * width / n), static_cast<int>(y));
+    }
+    painter.setPen(SolidPen(Green));
+    painter.drawPolyline(curvePoints_.data(), count);
+}
+
+void SpectrumRenderer::UpdateCounters(AcquisitionState& state, bool calibrationInUse, SpectrumTexts& texts) {
+    texts.totalPulses = Format("TotalPulses: %ld", static_cast<long>(state.TotalPulses));
+    texts.avgCountSpeed.reset();
+    texts.windowCps.reset();
+    texts.lastSecCountSpeed.reset();
+    if (state.TotalTime > MinRateTime) {
+        texts.avgCountSpeed = Format("AvgCountSpeed: %.3f [1/s]", static_cast<float>(state.TotalPulses) / state.TotalTime);
+        WindowCps = state.WindowPulses / state.TotalTime;
+        texts.windowCps = Format("cps: %.3f [1/s]", WindowCps);
+    }
+    // A draw that comes after a longer gap (while the scope views were shown) reports the rate over
+    // that gap, so the readout never stops for good.
+    const float second = state.SecondTimer;
+    const bool inWindow = second > SecondOpens && second < SecondCloses;
+    const bool overdue = second > SecondCloses;
+    if (inWindow || overdue) {
+        const uint32_t rate = inWindow ? state.SecondPulses : static_cast<uint32_t>(state.SecondPulses / second);
+        texts.lastSecCountSpeed = Format("LastSecCountSpeed: %ld [1/s]", static_cast<long>(rate));
+        state.SecondPulses = 0;
+        state.SecondTimer = 0.0f;
+    }
+    texts.totalTime = Format("TotalTime: %.1f [s]", state.TotalTime);
+    texts.activityBoxVisible = calibrationInUse;
+    const float activity = (WindowCps - state.ActBckg) * state.ActSlope;
+    texts.activity = Format("A = %.3f [Bq]", activity);
+}
+
+std::optional<double> SpectrumRenderer::ChannelPositionAt(int64_t x) const {
+    if (x < LeftMargin || PlotRight <= PlotLeft) return std::nullopt;
+    return static_cast<double>(x - LeftMargin) / static_cast<double>(PlotRight - PlotLeft) * SpectrumChannels + 0.5;
+}
+
+std::optional<int32_t> SpectrumRenderer::ChannelAt(int64_t x) const {
+    const auto position = ChannelPositionAt(x);
+    if (!position) return std::nullopt;
+    // Far right of the plot the channel would leave 32 bits; the callers clamp to 1024 anyway.
+    return static_cast<int32_t>(std::min(*position, static_cast<double>(INT32_MAX)));
+}

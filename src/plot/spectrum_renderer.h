@@ -1,0 +1,78 @@
+#pragma once
+#include <QFont>
+#include <QImage>
+#include <QPoint>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "analysis/peak_fit.h"
+#include "dsp/acquisition_state.h"
+#include "dsp/capture_format.h"
+
+class QFontMetrics;
+class QPainter;
+
+// What one spectrum draw reads besides the counters and timers of AcquisitionState.
+struct SpectrumInputs {
+    const int32_t* counts = nullptr;  // channel counters, read as unsigned 32-bit
+    int n = SpectrumChannels;         // channels drawn
+    bool logView = false;             // decimal logarithm of the counts instead of the counts
+    int32_t selectionStart = 0;
+    int32_t selectionEnd = 0;
+    bool selectionDragging = false;
+    bool calibrationInUse = false;    // the axis, and the activity box, speak in keV
+    PeakFit* fit = nullptr;           // its model is drawn over an accepted selection
+    QFont font;                       // text of the plot and its extents
+};
+
+// Counter texts decided by a draw; an empty optional means the label keeps its text.
+struct SpectrumTexts {
+    QString totalPulses;                       // Label1
+    std::optional<QString> avgCountSpeed;      // Label2
+    std::optional<QString> windowCps;          // Label10
+    std::optional<QString> lastSecCountSpeed;  // Label23
+    QString totalTime;                         // Label3
+    bool activityBoxVisible = false;           // GroupBox4
+    QString activity;                          // Label8
+};
+
+// Draws the spectrum with its grid, labels, selection and fitted curve onto an image, and keeps
+// the plot geometry of the last draw for the mouse handlers. Touches no widget.
+class SpectrumRenderer {
+public:
+    // Plot geometry in paint-box pixels: zero until the first draw, rewritten by every draw.
+    int64_t LeftMargin = 0, RightMargin = 0;
+    int64_t PlotLeft = 0, PlotTop = 0, PlotRight = 0, PlotBottom = 0;
+    // Count rate inside the activity energy window, counts per second.
+    float WindowCps = 0.0f;
+    // The value plotted per channel (count or its decimal logarithm), kept from draw to draw.
+    std::array<float, HistogramStorage> DisplayValues{};
+
+    // Sizes `bitmap` to `boxSize` and draws into it; fills `texts` and may reset the one-second
+    // counters of `state`. Returns false, having changed nothing, while another drawing routine
+    // runs (DrawingBusy).
+    bool DrawSpectrum(QImage& bitmap, QSize boxSize, const SpectrumInputs& in, AcquisitionState& state,
+                      SpectrumTexts& texts);
+
+    // Channel under a cursor position, halves rounded up; nothing left of the plot or before
+    // the first draw.
+    std::optional<int32_t> ChannelAt(int64_t x) const;
+    // The same position as a real channel number, not rounded (the cursor readout).
+    std::optional<double> ChannelPositionAt(int64_t x) const;
+
+private:
+    void FillDisplayValues(const SpectrumInputs& in);
+    void DrawValueAxis(QPainter& painter, const QFontMetrics& metrics, bool logView, double min,
+                       double max) const;
+    int DrawChannelAxis(QPainter& painter, const QFontMetrics& metrics, const SpectrumInputs& in,
+                        const AcquisitionState& state) const;
+    void DrawTrace(QPainter& painter, const SpectrumInputs& in, double min, double max);
+    void DrawFittedCurve(QPainter& painter, const SpectrumInputs& in, double min, double max);
+    void UpdateCounters(AcquisitionState& state, bool calibrationInUse, SpectrumTexts& texts);
+    int64_t TraceY(double value, double min, double max) const;
+
+    std::array<QPoint, HistogramStorage> tracePoints_{};
+    std::array<QPoint, SpectrumChannels + 1> curvePoints_{};
+};

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+#include <sys/wait.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliRun {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string Slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class FitCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("halvermoss_fit_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+        // A Gaussian of FWHM 24 at channel 400.6 on a falling background, as the window saves it.
+        std::ofstream file(dir / "peak.dat", std::ios::binary);
+        for (int x = 0; x < 1024; ++x) {
+            const double d = (x - 400.6) / 24;
+            char line[32];
+            std::snprintf(line, sizeof line, "%10ld\r\n",
+                          std::lround(900 * std::exp(-4 * std::log(2.0) * d * d) + 150 - x * 0.05));
+            file << line;
+        }
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    CliRun Cli(const std::string& arguments) {
+        const std::string command = std::string(HALVERMOSS_BIN_DIR) + "/halvermoss-cli " + arguments + " >" +
+                                    (dir / "out").string() + " 2>" + (dir / "err").string();
+        CliRun run;
+        const int raw = std::system(command.c_str());
+        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        run.out = Slurp(dir / "out");
+        run.err = Slurp(dir / "err");
+        return run;
+    }
+    std::string Peak() const { return (dir / "peak.dat").string(); }
+
+    fs::path dir;
+};
+
+}  // namespace
+
+TEST_F(FitCommand, FitsTheSelectedPeak) {
+    const CliRun run = Cli("fit " + Peak() + " --range 340 460");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const auto report = nlohmann::json::parse(run.out);
+    EXPECT_EQ(report["steps"], 20);
+    EXPECT_EQ(report["failed_steps"], 0);
+    EXPECT_NEAR(report["seed"]["centre"].get<double>(), 400.6, 1.0);
+    EXPECT_NEAR(report["result"]["centre"].get<double>(), 400.6, 0.01);
+    EXPECT_NEAR(report["result"]["width"].get<double>(), 24, 0.02);
+    EXPECT_LT(report["result"]["errors"]["centre"].get<double>(), 0.1);
+
+    const CliRun fewer = Cli("fit " + Peak() + " --range 340 460 --steps 3");
+    EXPECT_EQ(nlohmann::json::parse(fewer.out)["steps"], 3);
+}
+
+TEST_F(FitCommand, RangeNormalisedLikeAMouseDrag) {
+    const CliRun reversed = Cli("fit " + Peak() + " --range 1500 990 --steps 2");
+    const CliRun straight = Cli("fit " + Peak() + " --range 990 1024 --steps 2");
+    ASSERT_EQ(reversed.status, 0) << reversed.err;
+    EXPECT_EQ(reversed.out, straight.out);
+
+    const CliRun three = Cli("fit " + Peak() + " --range 100 102");
+    EXPECT_NE(three.status, 0);
+    EXPECT_EQ(three.out, "");
+    EXPECT_NE(three.err.find("at least four channels"), std::string::npos) << three.err;
+    EXPECT_EQ(Cli("fit " + Peak() + " --range 103 100 --steps 1").status, 0) << "four channels, dragged left";
+
+    const CliRun negative = Cli("fit " + Peak() + " --range -5 100");
+    EXPECT_NE(negative.status, 0);
+    EXPECT_EQ(negative.out, "");
+}
+
+TEST_F(FitCommand, UnreadableFileIsNamed) {
+    const std::string missing = (dir / "missing.dat").string();
+    const CliRun run = Cli("fit " + missing + " --range 10 100");
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(missing), std::string::npos) << run.err;
+}
