@@ -4,6 +4,7 @@
 #include "cli/cmd_devices.h"
 #include "cli/cmd_fit.h"
 #include "cli/cmd_process.h"
+#include "cli/cmd_record.h"
 
 // Each subcommand lives in a file of its own and registers itself here.
 void RegisterCommands(CLI::App& app) {
@@ -11,6 +12,7 @@ void RegisterCommands(CLI::App& app) {
     RegisterFitCommand(app);
     RegisterConvertCommand(app);
     RegisterDevicesCommand(app);
+    RegisterRecordCommand(app);
 }
 
 namespace {
