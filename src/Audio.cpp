@@ -1,11 +1,14 @@
 #include "Audio.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "Settings.h"
 #include "Unit1.h"
+#include "dialog_window.h"
+#include "key_filters.h"
 
 TFormAudio::TFormAudio(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -20,6 +23,8 @@ TFormAudio::TFormAudio(QWidget* owner)
     ComboBox1->setGeometry(24, 24, 265, 21);
     Button1 = new QPushButton("Ok", this);
     Button1->setGeometry(120, 64, 75, 25);
+    // Enter in the box's edit part is not "Ok".
+    Button1->setAutoDefault(false);
 
     // One entry per capture device, in device-number order; an entry's index is its number.
     for (int i = 0; i < Form1->WaveIn.GetNumDevs(); ++i)
@@ -32,8 +37,52 @@ TFormAudio::TFormAudio(QWidget* owner)
         ComboBox1->setCurrentIndex(-1);
         ComboBox1->lineEdit()->setText("default windows");
     }
+
+    // Only picking an entry chooses a device: confirming typed text that names one does not.
+    disconnect(ComboBox1->lineEdit(), SIGNAL(editingFinished()), ComboBox1, nullptr);
+    connect(ComboBox1, &QComboBox::activated, this, [this](int index) { ComboBox1Select(index); });
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    ComboBox1->installEventFilter(this);
+    ComboBox1->lineEdit()->installEventFilter(this);
+    Button1->installEventFilter(this);
 }
 
 TFormAudio::~TFormAudio() {
     if (FormAudio == this) FormAudio = nullptr;
+}
+
+void TFormAudio::ComboBox1Select(int index) {
+    FormSettings->AudioDevice = index;
+    NewDevice = index;
+    DeviceChanged = true;
+}
+
+void TFormAudio::Button1Click() { hide(); }
+
+void TFormAudio::FormKeyPress(char key) {
+    if (key == KeyEscape) hide();
+}
+
+void TFormAudio::FormDeactivate() {
+    // The box's own drop-down list does not count as leaving the dialog.
+    if (!ActivationStaysWithin(this)) hide();
+}
+
+bool TFormAudio::event(QEvent* event) {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        FormKeyPress(KeyEscape);
+        return true;
+    }
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::WindowDeactivate) FormDeactivate();
+    return handled;
+}
+
+bool TFormAudio::eventFilter(QObject* watched, QEvent* event) {
+    // ComboBox1KeyPress and Button1KeyPress: Esc hides the dialog wherever the focus is.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        FormKeyPress(KeyEscape);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }

@@ -1,13 +1,19 @@
 #include "Settings.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <charconv>
 
 #include "Unit1.h"
+#include "dialog_window.h"
 #include "files/stored_settings.h"
+#include "handler_error.h"
+#include "key_filters.h"
 #include "locale_text.h"
+#include "numeric_edit.h"
 
 namespace {
 
@@ -22,6 +28,17 @@ QLineEdit* MakeEdit(QWidget* parent, int left, int top, int width) {
     auto* edit = new QLineEdit(parent);
     edit->setGeometry(left, top, width, 21);
     return edit;
+}
+
+// The whole text as a signed decimal 32-bit integer; nothing for an empty text, any other
+// character or a number too large.
+std::optional<int32_t> ParseInteger(const QString& text) {
+    const QByteArray digits = text.toLatin1();
+    const char* end = digits.constData() + digits.size();
+    int32_t value = 0;
+    const auto [stop, error] = std::from_chars(digits.constData(), end, value);
+    if (error != std::errc() || stop != end) return std::nullopt;
+    return value;
 }
 
 }  // namespace
@@ -66,8 +83,63 @@ TFormSettings::TFormSettings(QWidget* owner)
     LpfHz = static_cast<float>(Edit4->text().toInt());
     AudioDevice = stored.pulse.AudioDevice;
     GainShift = stored.pulse.GainShift;
+
+    InstallNumericEdit(Edit1, DigitKeyFilter, [this] { Edit1Change(); }, [this] { Edit1Exit(); });
+    InstallNumericEdit(Edit2, DigitKeyFilter, [this] { Edit2Change(); }, [this] { Edit2Exit(); });
+    InstallNumericEdit(Edit3, DigitKeyFilter, [this] { Edit3Change(); }, [this] { Edit3Exit(); });
+    InstallNumericEdit(Edit4, DigitKeyFilter, [this] { Edit4Change(); }, [this] { Edit4Exit(); });
 }
 
 TFormSettings::~TFormSettings() {
     if (FormSettings == this) FormSettings = nullptr;
+}
+
+void TFormSettings::Edit1Change() { ShowIntegerPending(Edit1, MinPulseHeight); }
+void TFormSettings::Edit2Change() { ShowIntegerPending(Edit2, MinPulseDuration); }
+void TFormSettings::Edit3Change() { ShowIntegerPending(Edit3, MaxPulseDuration); }
+
+void TFormSettings::Edit4Change() {
+    if (const auto value = ParseInteger(Edit4->text())) SetEditPending(Edit4, static_cast<float>(*value) != LpfHz);
+}
+
+void TFormSettings::Edit1Exit() { ApplyInteger(Edit1, MinPulseHeight); }
+void TFormSettings::Edit2Exit() { ApplyInteger(Edit2, MinPulseDuration); }
+void TFormSettings::Edit3Exit() { ApplyInteger(Edit3, MaxPulseDuration); }
+
+void TFormSettings::Edit4Exit() {
+    const auto value = ReadInteger(Edit4);
+    if (!value) return;
+    LpfHz = static_cast<float>(*value);
+    Edit4->setText(FloatText(LpfHz));
+    SetEditPending(Edit4, false);
+}
+
+void TFormSettings::ShowIntegerPending(QLineEdit* edit, int32_t stored) {
+    // A text that is no number yet (empty, half typed) leaves the colour as it was.
+    if (const auto value = ParseInteger(edit->text())) SetEditPending(edit, *value != stored);
+}
+
+void TFormSettings::ApplyInteger(QLineEdit* edit, int32_t& field) {
+    const auto value = ReadInteger(edit);
+    if (!value) return;
+    field = *value;
+    edit->setText(QString::number(field));
+    SetEditPending(edit, false);
+}
+
+std::optional<int32_t> TFormSettings::ReadInteger(QLineEdit* edit) {
+    const auto value = ParseInteger(edit->text());
+    if (!value) ShowHandlerError(this, QString("'%1' is not a valid integer value").arg(edit->text()));
+    return value;
+}
+
+bool TFormSettings::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::WindowDeactivate) FormDeactivate();
+    return handled;
+}
+
+void TFormSettings::FormDeactivate() {
+    // A message box of the dialog's own does not count as leaving it.
+    if (!ActivationStaysWithin(this)) hide();
 }

@@ -20,6 +20,7 @@
 
 #include "Audio.h"
 #include "Settings.h"
+#include "dialog_window.h"
 #include "files/isotope_list.h"
 #include "files/stored_settings.h"
 #include "locale_text.h"
@@ -224,7 +225,12 @@ void TForm1::CreateMenu() {
     DigitalP1->setShortcut(QKeySequence("Ctrl+P"));
     InputDevice1 = settings->addAction("Input Device");
     InputDevice1->setShortcut(QKeySequence("Ctrl+I"));
+    connect(DigitalP1, &QAction::triggered, this, [this] { DigitalP1Click(); });
+    connect(InputDevice1, &QAction::triggered, this, [this] { InputDevice1Click(); });
 }
+
+void TForm1::DigitalP1Click() { ShowCentredOn(FormSettings, this); }
+void TForm1::InputDevice1Click() { ShowCentredOn(FormAudio, this); }
 
 void TForm1::LoadIsotopeList() {
     // The list is looked up in the current folder, then beside the executable.

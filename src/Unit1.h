@@ -102,6 +102,9 @@ public:
     // place of a user. Left empty, the standard dialogs and message box are shown.
     std::function<QString(const QString& filter)> AskOpenFileName, AskSaveFileName;
     std::function<void(const QString& text)> ShowErrorBox;
+    // "Settings" menu: the two modeless dialogs.
+    void DigitalP1Click();
+    void InputDevice1Click();
 
     // The buffer cycle, run once per finished buffer.
     void MMWimData(const CaptureMessage& message);

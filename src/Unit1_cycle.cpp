@@ -7,6 +7,8 @@
 #include "Settings.h"
 #include "Unit1.h"
 #include "dsp/pulse_detector.h"
+#include "paint_box.h"
+#include "plot/scope_views.h"
 
 void TForm1::MMWimData(const CaptureMessage& message) {
     const int n = BufferFrames;  // the buffer length handed to the device is always 17640 bytes
@@ -41,7 +43,17 @@ void TForm1::MMWimData(const CaptureMessage& message) {
         const bool dialogShown = FormSettings->isVisible() || FormAudio->isVisible();
         GroupBox1->setVisible(dialogShown);
         GroupBox2->setVisible(dialogShown);
-        if (!dialogShown) DrawSpectrum(PaintBox2, State.Histogram.data(), SpectrumChannels);
+        if (dialogShown) {
+            const QColor buttonFace = palette().color(QPalette::Button);
+            DrawRefPulse(PaintBox3->Canvas(), State.RefPulseSum.data(), RefPulseNorm.data(), RefPulseLength,
+                         *FormSettings, buttonFace);
+            PaintBox3->update();
+            DrawInputTrace(PaintBox1->Canvas(), Signal.LeftSamples.data(), Signal.PrevLeftSamples.data(), n,
+                           *FormSettings, buttonFace);
+            PaintBox1->update();
+        } else {
+            DrawSpectrum(PaintBox2, State.Histogram.data(), SpectrumChannels);
+        }
     }
     AdvanceBufferTime(State.TotalTime);
     AdvanceBufferTime(State.SecondTimer);

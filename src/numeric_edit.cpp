@@ -1,5 +1,6 @@
 #include "numeric_edit.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStyle>
@@ -19,11 +20,16 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::FocusOut) {
-            onExit_();
+            // Only moving on to another control leaves the edit; another window becoming active
+            // (the user switching windows, a message box, a context menu) does not apply the text.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) onExit_();
             return false;
         }
         if (event->type() != QEvent::KeyPress) return false;
         auto* key = static_cast<QKeyEvent*>(event);
+        // Tab moves on to the next control; it never reaches an edit as a character.
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) return false;
         const QString text = key->text();
         if (text.isEmpty()) return false;
         const char16_t code = text.at(0).unicode();

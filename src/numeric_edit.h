@@ -7,7 +7,8 @@ using KeyFilter = char (*)(char);
 
 // The pattern every numeric edit follows: a key press runs the exit handler first when it is Enter,
 // then passes through the key filter (a replaced key is inserted in its place, a dropped key is
-// swallowed); every change of text runs the change handler; losing the focus runs the exit handler.
+// swallowed); every change of text runs the change handler; moving the focus to another control runs
+// the exit handler (a window switch does not).
 // Keys that carry no character (arrows, Delete) are left to the edit.
 void InstallNumericEdit(QLineEdit* edit, KeyFilter filter, std::function<void()> onChange,
                         std::function<void()> onExit);

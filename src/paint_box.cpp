@@ -24,10 +24,26 @@ void PaintBox::SetColor(const QColor& color) {
     update();
 }
 
+QImage& PaintBox::Canvas() {
+    drawnInPlace_ = true;
+    if (picture_.size() != size()) {
+        picture_ = QImage(size(), QImage::Format_RGB32);
+        picture_.fill(Background());
+    }
+    return picture_;
+}
+
+QColor PaintBox::Background() const { return color_.isValid() ? color_ : palette().color(QPalette::Window); }
+
 void PaintBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), color_.isValid() ? color_ : palette().color(QPalette::Window));
+    painter.fillRect(rect(), Background());
     if (!picture_.isNull()) painter.drawImage(0, 0, picture_);
+}
+
+void PaintBox::showEvent(QShowEvent*) {
+    // What was drawn in place belongs to the last time the box was on screen.
+    if (drawnInPlace_ && !picture_.isNull()) picture_.fill(Background());
 }
 
 void PaintBox::mousePressEvent(QMouseEvent* event) {

@@ -15,11 +15,15 @@ public:
     const QImage& Picture() const { return picture_; }
     // The box's own colour, shown where no picture has been drawn yet.
     void SetColor(const QColor& color);
+    // A picture that is drawn on in place, call after call, sized to the box; call update() to show
+    // what was drawn. Like a window's canvas it is blank again each time the box is shown anew.
+    QImage& Canvas();
 
     std::function<void(QMouseEvent*)> OnMouseDown, OnMouseMove, OnMouseUp;
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -27,4 +31,6 @@ protected:
 private:
     QImage picture_;
     QColor color_;
+    bool drawnInPlace_ = false;  // the picture is a canvas (Canvas) rather than a copy (ShowPicture)
+    QColor Background() const;
 };

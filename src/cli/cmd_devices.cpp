@@ -1,9 +1,9 @@
-#include "cli/cmd_devices.h"
-
+// halvermoss-cli devices: the capture devices by number, as the device dialog lists them.
 #include <iostream>
 
 #include "capture/capture_device.h"
 #include "capture/installed_backends.h"
+#include "cli/cmd_devices.h"
 #include "cli/commands.h"
 
 void RegisterDevicesCommand(CLI::App& app) {

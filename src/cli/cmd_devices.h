@@ -1,5 +1,5 @@
 #pragma once
 #include <CLI/CLI.hpp>
 
-// halvermoss-cli devices: the capture devices by number, as the device dialog lists them.
+// `devices`: the numbered capture devices, one "N: name" line each, as the device dialog lists them.
 void RegisterDevicesCommand(CLI::App& app);

@@ -9,10 +9,10 @@
 // Each subcommand lives in a file of its own and registers itself here.
 void RegisterCommands(CLI::App& app) {
     RegisterProcessCommand(app);
-    RegisterFitCommand(app);
-    RegisterConvertCommand(app);
     RegisterDevicesCommand(app);
     RegisterRecordCommand(app);
+    RegisterFitCommand(app);
+    RegisterConvertCommand(app);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <memory>
 #include <vector>
 
@@ -121,6 +122,8 @@ struct LogCase {
     std::vector<int> bareDecades;  // neither grid line nor label
     std::vector<int> labels;
 };
+// Parameters print as their values, which also keeps the test names stable from run to run.
+void PrintTo(const LogCase& c, std::ostream* os) { *os << "largest count " << c.largest; }
 
 class LogScale : public SpectrumRendererTest, public ::testing::WithParamInterface<LogCase> {};
 
@@ -167,6 +170,7 @@ struct DivisionCase {
     int columns;
     int rows;
 };
+void PrintTo(const DivisionCase& c, std::ostream* os) { *os << c.box.width() << "x" << c.box.height(); }
 
 class Divisions : public SpectrumRendererTest, public ::testing::WithParamInterface<DivisionCase> {};
 
@@ -194,6 +198,10 @@ struct AxisCase {
     std::vector<QString> labels;
     QString title;
 };
+void PrintTo(const AxisCase& c, std::ostream* os) {
+    *os << (c.calibrationInUse ? "in use " : "not in use ") << c.calCh1 << "/" << c.calE1 << " " << c.calCh2 << "/"
+        << c.calE2;
+}
 
 class ChannelAxis : public SpectrumRendererTest, public ::testing::WithParamInterface<AxisCase> {};
 
@@ -242,10 +250,13 @@ struct SelectionCase {
     uint32_t insideColour;  // of channel 11's segment
     bool curve;
 };
+void PrintTo(const SelectionCase& c, std::ostream* os) {
+    *os << c.start << ".." << c.end << (c.dragging ? " dragging" : " released");
+}
 
-class Selection : public SpectrumRendererTest, public ::testing::WithParamInterface<SelectionCase> {};
+class SelectionOverlay : public SpectrumRendererTest, public ::testing::WithParamInterface<SelectionCase> {};
 
-TEST_P(Selection, HighlightAndCurve) {
+TEST_P(SelectionOverlay, HighlightAndCurve) {
     const SelectionCase& c = GetParam();
     in.selectionStart = c.start;
     in.selectionEnd = c.end;
@@ -266,7 +277,7 @@ TEST_P(Selection, HighlightAndCurve) {
     EXPECT_EQ(CountOnRow(18, 0, image.width(), Blue) > 0, c.dragging) << "the selection bar";
 }
 
-INSTANTIATE_TEST_SUITE_P(, Selection,
+INSTANTIATE_TEST_SUITE_P(, SelectionOverlay,
                          ::testing::Values(SelectionCase{10, 12, true, Blue, false},
                                            SelectionCase{10, 12, false, Blue, false},
                                            SelectionCase{10, 13, true, Black, false},
@@ -372,6 +383,7 @@ struct SecondCase {
     uint32_t pulses;
     const char* text;  // nullptr: no readout
 };
+void PrintTo(const SecondCase& c, std::ostream* os) { *os << "timer " << c.timer << " pulses " << c.pulses; }
 
 class OneSecondReadout : public SpectrumRendererTest, public ::testing::WithParamInterface<SecondCase> {};
 

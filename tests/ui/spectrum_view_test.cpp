@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <ostream>
 
 #include "Settings.h"
 #include "Unit1.h"
@@ -157,6 +158,8 @@ struct DragCase {
     int32_t start, end;
     bool accepted;
 };
+// Parameters print as their values, which also keeps the test names stable from run to run.
+void PrintTo(const DragCase& c, std::ostream* os) { *os << "from " << c.from << " to " << c.to; }
 
 class Drags : public SpectrumViewTest, public ::testing::WithParamInterface<DragCase> {};
 
@@ -229,6 +232,10 @@ struct ReadoutCase {
     int column;  // from the plot's left edge
     const char* text;
 };
+void PrintTo(const ReadoutCase& c, std::ostream* os) {
+    *os << (c.calibrationInUse ? "in use " : "not in use ") << c.calCh1 << "/" << c.calE1 << " " << c.calCh2 << "/"
+        << c.calE2 << " at " << c.column;
+}
 
 class CursorReadout : public SpectrumViewTest, public ::testing::WithParamInterface<ReadoutCase> {};
 
