@@ -4,11 +4,13 @@
 #include "cli/cmd_devices.h"
 #include "cli/cmd_fit.h"
 #include "cli/cmd_process.h"
+#include "cli/cmd_record.h"
 
 // Each subcommand lives in a file of its own and registers itself here.
 void RegisterCommands(CLI::App& app) {
     RegisterProcessCommand(app);
     RegisterDevicesCommand(app);
+    RegisterRecordCommand(app);
     RegisterFitCommand(app);
     RegisterConvertCommand(app);
 }

@@ -28,13 +28,14 @@ public:
                            static_cast<int16_t>(static_cast<uint16_t>(i >> 16) ^ 0x5a5a)};
     }
 
-    explicit AlsaReplay(int64_t frames) {
+    // Replays Frame(0), Frame(1), ... up to `frames`.
+    explicit AlsaReplay(int64_t frames) : AlsaReplay(NumberedFrames(frames)) {}
+    // Replays the given frames.
+    explicit AlsaReplay(const std::vector<StereoFrame>& data) {
         std::string pattern = (std::filesystem::temp_directory_path() / "halvermoss-alsa-XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch folder");
         dir_ = pattern;
 
-        std::vector<StereoFrame> data(frames);
-        for (int64_t i = 0; i < frames; ++i) data[i] = Frame(i);
         std::ofstream(dir_ / "in.raw", std::ios::binary)
             .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size() * 4));
 
@@ -63,6 +64,11 @@ public:
     int StallPipe() const { return stallPipe_; }
 
 private:
+    static std::vector<StereoFrame> NumberedFrames(int64_t frames) {
+        std::vector<StereoFrame> data(frames);
+        for (int64_t i = 0; i < frames; ++i) data[i] = Frame(i);
+        return data;
+    }
     static std::string Replay(const std::string& name, const std::string& file) {
         return "pcm." + name + " {\n  type file\n  slave.pcm \"null\"\n  file \"/dev/null\"\n  infile \"" + file +
                "\"\n  format \"raw\"\n  hint { show on description \"Raw file replay\" }\n}\n";

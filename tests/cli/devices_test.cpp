@@ -1,48 +1,18 @@
 // halvermoss-cli devices, run as a program against a scratch ALSA configuration.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "capture/alsa_replay.h"
+#include "cli_run.h"
 
 namespace {
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs the command-line tool with ALSA_CONFIG_PATH set for it alone.
-CliRun RunCli(const std::string& arguments, const AlsaReplay& alsa) {
-    const std::filesystem::path errFile = std::filesystem::temp_directory_path() /
-                                         ("halvermoss-cli-" + std::to_string(getpid()) + ".err");
-    const std::string command = "ALSA_CONFIG_PATH='" + alsa.ConfigPath() + "' '" + HALVERMOSS_BIN_DIR +
-                                "/halvermoss-cli' " + arguments + " 2>'" + errFile.string() + "'";
-    CliRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char chunk[4096];
-    for (size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) run.out.append(chunk, n);
-    run.status = pclose(pipe);
-    std::stringstream err;
-    err << std::ifstream(errFile).rdbuf();
-    run.err = err.str();
-    std::filesystem::remove(errFile);
-    return run;
-}
-
 TEST(DevicesCommand, ListsEveryDeviceByNumberWithTheSimulatorLastAndNothingOnStderr) {
     const AlsaReplay alsa(SampleRateHz);
-    const CliRun run = RunCli("devices", alsa);
+    const CliResult run = RunCliWithAlsa("devices", alsa);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "") << "the sound libraries' chatter is silenced";
 

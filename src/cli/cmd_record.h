@@ -1,0 +1,29 @@
+#pragma once
+#include <CLI/CLI.hpp>
+#include <atomic>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "capture/capture_backend.h"
+
+// halvermoss-cli record: the window's buffer cycle without the window, on sound from a capture device.
+struct RecordOptions {
+    double seconds = 0;         // sound to take; 10 buffers a second
+    std::optional<int> device;  // capture device number; empty: the settings' AudioDevice
+    std::string settings;       // settings file to take the settings from; empty: the defaults
+    std::string output;         // spectrum file to write; empty: none
+    std::string wav;            // WAV file for the captured frames; empty: none
+    bool showProgress = false;  // progress on standard error
+};
+
+// Exit status of `record`.
+enum RecordStatus { RecordOk = 0, RecordFailed = 1 };
+
+// Runs the command over the given capture backends. The summary goes to `out` as one JSON object,
+// errors to `err`. Setting `interrupted` ends the recording early with what has been captured.
+int RunRecord(const RecordOptions& options, std::ostream& out, std::ostream& err,
+              const std::vector<CaptureBackend*>& backends, const std::atomic<bool>& interrupted);
+
+void RegisterRecordCommand(CLI::App& app);

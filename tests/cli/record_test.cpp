@@ -1,0 +1,332 @@
+// halvermoss-cli record: in-process over a scripted device, and as a program through the real sound
+// stack (PortAudio, ALSA and its file plugin, see capture/alsa_replay.h).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sndfile.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "capture/pulse_synth.h"
+#include "cli/cmd_process.h"
+#include "cli/cmd_record.h"
+#include "cli_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Scratch {
+public:
+    Scratch() {
+        std::string pattern = (fs::temp_directory_path() / "halvermoss-record-XXXXXX").string();
+        path_ = mkdtemp(pattern.data());
+    }
+    ~Scratch() { fs::remove_all(path_); }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    fs::path path_;
+};
+
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+std::vector<StereoFrame> SynthFrames(int buffers, uint64_t seed) {
+    std::vector<StereoFrame> frames(static_cast<size_t>(buffers) * BufferFrames);
+    PulseSynth(seed).Generate(frames.data(), static_cast<int>(frames.size()));
+    for (size_t i = 0; i < frames.size(); ++i) frames[i].right = static_cast<int16_t>(i % 997);
+    return frames;
+}
+
+std::vector<StereoFrame> ReadWav(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) return {};
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.samplerate, SampleRateHz);
+    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    std::vector<StereoFrame> frames(static_cast<size_t>(info.frames));
+    sf_readf_short(file, reinterpret_cast<short*>(frames.data()), info.frames);
+    sf_close(file);
+    return frames;
+}
+
+bool SameFrames(const std::vector<StereoFrame>& a, const StereoFrame* b, size_t count) {
+    if (a.size() != count) return false;
+    for (size_t i = 0; i < count; ++i)
+        if (a[i].left != b[i].left || a[i].right != b[i].right) return false;
+    return true;
+}
+
+// `process` on the recorded WAV must give what `record` gave: the same totals and the same spectrum.
+void ExpectProcessAgrees(const nlohmann::json& recorded, const std::string& wav, const std::string& dat,
+                         const Scratch& scratch, const std::string& settings = {}) {
+    ProcessOptions options;
+    options.input = wav;
+    options.output = scratch.File("process.dat");
+    options.settings = settings;
+    std::ostringstream out, err;
+    ASSERT_EQ(RunProcess(options, out, err), ProcessOk) << err.str();
+    nlohmann::json withoutLoss = recorded;
+    withoutLoss.erase("lost_frames");
+    EXPECT_EQ(nlohmann::json::parse(out.str()), withoutLoss);
+    EXPECT_EQ(ReadWholeFile(options.output), ReadWholeFile(dat));
+}
+
+// Devices that play a script on their own thread once started: frames, then a loss, a fault, or the
+// end of the run, as asked.
+class ScriptedBackend : public CaptureBackend {
+public:
+    std::vector<StereoFrame> frames;
+    uint64_t lostAfterFirstBuffer = 0;
+    bool faultAtEnd = false;
+    std::atomic<bool>* interruptAtEnd = nullptr;
+    int openedIndex = -1;
+
+    int DeviceCount() override { return 2; }
+    std::string DeviceName(int index) override { return "Scripted " + std::to_string(index); }
+    int DefaultDevice() override { return 0; }
+    std::string ErrorText(int) override { return {}; }
+    int Open(int index, std::unique_ptr<CaptureSource>& source) override {
+        openedIndex = index;
+        source = std::make_unique<Source>(*this);
+        return CaptureOk;
+    }
+
+private:
+    class Source : public CaptureSource {
+    public:
+        explicit Source(ScriptedBackend& script) : script_(script) {}
+        ~Source() override { Stop(); }
+        int Start(FrameSink& sink) override {
+            thread_ = std::thread([this, &sink] { Play(sink); });
+            return CaptureOk;
+        }
+        void Stop() override {
+            if (thread_.joinable()) thread_.join();
+        }
+
+    private:
+        void Play(FrameSink& sink) {
+            for (size_t done = 0; done < script_.frames.size(); done += 1000) {
+                sink.Push(script_.frames.data() + done, std::min<size_t>(1000, script_.frames.size() - done));
+                if (done < BufferFrames && done + 1000 >= BufferFrames) sink.ReportLost(script_.lostAfterFirstBuffer);
+            }
+            if (script_.faultAtEnd) sink.ReportFault("The input device \"Scripted\" stopped.");
+            if (script_.interruptAtEnd) script_.interruptAtEnd->store(true);
+        }
+        ScriptedBackend& script_;
+        std::thread thread_;
+    };
+};
+
+struct RecordRun {
+    int status;
+    nlohmann::json summary;
+    std::string err;
+};
+
+RecordRun Record(const RecordOptions& options, ScriptedBackend& backend, const std::atomic<bool>& interrupted) {
+    std::ostringstream out, err;
+    const int status = RunRecord(options, out, err, {&backend}, interrupted);
+    return {status, out.str().empty() ? nlohmann::json() : nlohmann::json::parse(out.str()), err.str()};
+}
+
+TEST(Record, TakesTheWantedBuffersInOrderAndProcessOnTheWavAgrees) {
+    Scratch scratch;
+    const std::string ini = scratch.File("s.ini");
+    std::ofstream(ini) << "[Settings]\r\nMinPulseHeight=4\r\nLPF_Hz=5000\r\nLPF_on=1\r\nGain=1\r\nAudioDevice=1\r\n";
+    ScriptedBackend backend;
+    backend.frames = SynthFrames(30, 3);
+    backend.lostAfterFirstBuffer = 123;
+    RecordOptions options;
+    options.seconds = 2;
+    options.settings = ini;
+    options.output = scratch.File("record.dat");
+    options.wav = scratch.File("record.wav");
+    const std::atomic<bool> interrupted{false};
+
+    const RecordRun run = Record(options, backend, interrupted);
+    ASSERT_EQ(run.status, RecordOk) << run.err;
+    EXPECT_EQ(backend.openedIndex, 1) << "the device comes from the settings file";
+    EXPECT_EQ(run.summary["buffers"], 20);
+    EXPECT_EQ(run.summary["ignored_frames"], 0);
+    EXPECT_GT(run.summary["total_pulses"], 0);
+    EXPECT_EQ(run.summary["lost_frames"], 123);
+    EXPECT_EQ(run.err, "warning: 123 frames of sound were lost\n");
+    EXPECT_TRUE(SameFrames(ReadWav(options.wav), backend.frames.data(), 20 * BufferFrames));
+    ExpectProcessAgrees(run.summary, options.wav, options.output, scratch, ini);
+}
+
+TEST(Record, ADeviceThatStopsEndsTheRecordingAndWhatCameBeforeIsKept) {
+    Scratch scratch;
+    ScriptedBackend backend;
+    backend.frames = SynthFrames(7, 4);
+    backend.faultAtEnd = true;
+    RecordOptions options;
+    options.seconds = 5;
+    options.device = 0;
+    options.output = scratch.File("record.dat");
+    options.wav = scratch.File("record.wav");
+    const std::atomic<bool> interrupted{false};
+
+    const RecordRun run = Record(options, backend, interrupted);
+    EXPECT_EQ(run.status, RecordFailed);
+    EXPECT_EQ(run.err, "capture device 0 \"Scripted 0\" stopped: The input device \"Scripted\" stopped.\n");
+    EXPECT_EQ(run.summary["buffers"], 7);
+    EXPECT_EQ(run.summary["lost_frames"], 0);
+    EXPECT_TRUE(SameFrames(ReadWav(options.wav), backend.frames.data(), backend.frames.size()));
+    ExpectProcessAgrees(run.summary, options.wav, options.output, scratch);
+}
+
+TEST(Record, AnInterruptionEndsTheRecordingAfterEveryBufferAlreadyCaptured) {
+    Scratch scratch;
+    ScriptedBackend backend;
+    backend.frames = SynthFrames(5, 5);
+    std::atomic<bool> interrupted{false};
+    backend.interruptAtEnd = &interrupted;
+    RecordOptions options;
+    options.seconds = 60;
+    options.wav = scratch.File("record.wav");
+
+    const RecordRun run = Record(options, backend, interrupted);
+    EXPECT_EQ(run.status, RecordOk) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.summary["buffers"], 5);
+    EXPECT_TRUE(SameFrames(ReadWav(options.wav), backend.frames.data(), backend.frames.size()));
+}
+
+TEST(Record, ADeviceThatCannotBeOpenedIsAnErrorAndNothingIsWritten) {
+    Scratch scratch;
+    ScriptedBackend backend;
+    RecordOptions options;
+    options.seconds = 1;
+    options.device = 5;
+    options.output = scratch.File("record.dat");
+    const std::atomic<bool> interrupted{false};
+    const RecordRun run = Record(options, backend, interrupted);
+    EXPECT_EQ(run.status, RecordFailed);
+    EXPECT_TRUE(run.summary.is_null());
+    EXPECT_EQ(run.err, "cannot open capture device 5: No input device has this number.\n");
+    EXPECT_FALSE(fs::exists(options.output));
+}
+
+// Through the real sound stack, as a program.
+
+int DeviceNumber(const AlsaReplay& alsa, const std::string& name) {
+    const CliResult run = RunCliWithAlsa("devices", alsa);
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t colon = line.find(": ");
+        if (colon != std::string::npos && line.substr(colon + 2) == name) return std::stoi(line.substr(0, colon));
+    }
+    return -1;
+}
+
+TEST(RecordFromASoundCard, CapturesTheCardsFramesExactlyAndProcessOnTheWavAgrees) {
+    const std::vector<StereoFrame> sound = SynthFrames(150, 6);  // longer than the recording
+    const AlsaReplay alsa(sound);
+    const int device = DeviceNumber(alsa, "testsrc");
+    ASSERT_GE(device, 0);
+    Scratch scratch;
+    const std::string wav = scratch.File("r.wav"), dat = scratch.File("r.dat");
+
+    const CliResult run = RunCliWithAlsa(
+        "record --seconds 2 --device " + std::to_string(device) + " --wav " + Quoted(wav) + " -o " + Quoted(dat), alsa);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto summary = nlohmann::json::parse(run.out);
+    EXPECT_EQ(summary["buffers"], 20);
+    // The file plugin is not paced, so the device overruns this reader and says so; the ring still
+    // holds the first seconds whole, and those are what was recorded.
+    EXPECT_TRUE(summary["lost_frames"].is_number_unsigned());
+    EXPECT_TRUE(SameFrames(ReadWav(wav), sound.data(), 20 * BufferFrames));
+    ExpectProcessAgrees(summary, wav, dat, scratch);
+}
+
+TEST(RecordFromASoundCard, AFormatTheDeviceRefusesIsReportedInPortAudiosWords) {
+    const AlsaReplay alsa(SampleRateHz);
+    const int device = DeviceNumber(alsa, "monosrc");
+    ASSERT_GE(device, 0);
+    const CliResult run = RunCliWithAlsa("record --seconds 1 --device " + std::to_string(device), alsa);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("cannot open capture device " + std::to_string(device) +
+                           " \"monosrc\": Invalid number of channels\n"),
+              std::string::npos)
+        << run.err;
+}
+
+TEST(RecordFromASoundCard, ADeviceThatFallsSilentEndsTheRecordingWithAnError) {
+    const AlsaReplay alsa(SampleRateHz);
+    const int device = DeviceNumber(alsa, "stallsrc");
+    ASSERT_GE(device, 0);
+    // Two buffers and a little more wait in the pipe; after them the device's reads block for good.
+    const std::vector<StereoFrame> sound = SynthFrames(3, 7);
+    const size_t bytes = (2 * BufferFrames + 400) * sizeof(StereoFrame);
+    ASSERT_EQ(write(alsa.StallPipe(), sound.data(), bytes), static_cast<ssize_t>(bytes));
+    Scratch scratch;
+    const std::string wav = scratch.File("r.wav");
+
+    const CliResult run =
+        RunCliWithAlsa("record --seconds 10 --device " + std::to_string(device) + " --wav " + Quoted(wav), alsa);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("capture device " + std::to_string(device) +
+                           " \"stallsrc\" stopped: The input device \"stallsrc\" has delivered no sound for 2 s.\n"),
+              std::string::npos)
+        << run.err;
+    const auto summary = nlohmann::json::parse(run.out);
+    EXPECT_EQ(summary["buffers"], 2);
+    EXPECT_TRUE(SameFrames(ReadWav(wav), sound.data(), 2 * BufferFrames));
+}
+
+TEST(RecordFromASoundCard, CtrlCEndsTheRecordingCleanlyWithWhatWasCaptured) {
+    const AlsaReplay alsa(SampleRateHz);
+    const CliResult devices = RunCliWithAlsa("devices", alsa);
+    const int simulator = static_cast<int>(std::count(devices.out.begin(), devices.out.end(), '\n')) - 1;
+    ASSERT_EQ(DeviceNumber(alsa, "Simulated detector"), simulator);
+    Scratch scratch;
+    const std::string wav = scratch.File("r.wav"), dat = scratch.File("r.dat"), out = scratch.File("out.json");
+
+    // The simulator plays in real time; once two buffers are in the WAV file, Ctrl+C.
+    const std::string configPath = "ALSA_CONFIG_PATH=" + alsa.ConfigPath();
+    const std::string cli = CliPath(), deviceText = std::to_string(simulator);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, STDOUT_FILENO);
+        char* const environment[] = {const_cast<char*>(configPath.c_str()), nullptr};
+        execle(cli.c_str(), cli.c_str(), "record", "--seconds", "60", "--device", deviceText.c_str(), "--wav",
+               wav.c_str(), "-o", dat.c_str(), static_cast<char*>(nullptr), environment);
+        _exit(127);
+    }
+    const auto headerAndTwoBuffers = static_cast<uintmax_t>(44 + 2 * BufferBytes);
+    for (int wait = 0; wait < 2000; ++wait) {
+        std::error_code ignored;
+        if (fs::exists(wav) && fs::file_size(wav, ignored) >= headerAndTwoBuffers) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(kill(child, SIGINT), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal instead of ending the recording";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    const auto summary = nlohmann::json::parse(ReadWholeFile(out));
+    EXPECT_GE(summary["buffers"], 2);
+    EXPECT_LT(summary["buffers"], 600);
+    EXPECT_EQ(ReadWav(wav).size(), summary["buffers"].get<size_t>() * BufferFrames);
+    ExpectProcessAgrees(summary, wav, dat, scratch);
+}
+
+}  // namespace
