@@ -98,10 +98,9 @@ public:
     void FormClose();   // writes every setting as the window closes
     void Save1Click();  // "Open": a spectrum file into the histogram
     void Save2Click();  // "Save": the histogram into a spectrum file
-    // The file dialogs (a file name, empty when cancelled) and the error box; tests answer them in
-    // place of a user. Left empty, the standard dialogs and message box are shown.
+    // The file dialogs (a file name, empty when cancelled); tests answer them in place of a user.
+    // Left empty, the standard dialogs are shown.
     std::function<QString(const QString& filter)> AskOpenFileName, AskSaveFileName;
-    std::function<void(const QString& text)> ShowErrorBox;
     // "Settings" menu: the two modeless dialogs.
     void DigitalP1Click();
     void InputDevice1Click();
@@ -150,7 +149,6 @@ private:
     void CreateControls();
     void CreateMenu();
     void LoadIsotopeList();
-    void ShowError(const QString& text);
     void ConnectSpectrumView();
     uint64_t captureGeneration_ = 0;
 };
