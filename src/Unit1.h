@@ -15,6 +15,7 @@
 #include "dsp/acquisition_state.h"
 #include "dsp/capture_format.h"
 #include "dsp/signal_path.h"
+#include "pick_list.h"
 #include "plot/spectrum_renderer.h"
 
 class QAction;
@@ -66,7 +67,7 @@ public:
     QStatusBar* StatusBar1;
     QGroupBox* GroupBox7;
     QLineEdit *Edit30, *Edit31, *Edit32, *Edit33;
-    QComboBox *ComboBox1, *ComboBox2;
+    PickList *ComboBox1, *ComboBox2;
     QPushButton *Button1, *Button2, *Button3, *Button4;
     QCheckBox* CheckBox5;
     QGroupBox* GroupBox5;
@@ -119,6 +120,36 @@ public:
     void Button9Click();
     void Button10Click();
 
+    // Peak evaluations: one fit result in the peak box and the status bar.
+    void ShowFitResults(const FitResult& result);
+
+    // Energy calibration: '<<' takes the fitted centre as a point's channel, '.' puts a point at
+    // the origin, the energies are typed or picked from the isotope lists.
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void Edit32Change();
+    void Edit33Change();
+    void Edit32Exit();
+    void Edit33Exit();
+    void ComboBox1DropDown();
+    void ComboBox2DropDown();
+    void ComboBox1Select();
+    void ComboBox2Select();
+
+    // Activity: the energy window (leaving its edits starts a new measuring period), the background
+    // rate ('^' takes the current window rate) and the conversion factor.
+    void Edit1Change();
+    void Edit2Change();
+    void Edit3Change();
+    void Edit4Change();
+    void Edit1Exit();
+    void Edit2Exit();
+    void Edit3Exit();
+    void Edit4Exit();
+    void Button6Click();
+
     // Private acquisition state of the window.
     std::string ErrorText;
     std::array<StereoFrame, CaptureCapacityFrames> CaptureFrames{};
@@ -150,6 +181,8 @@ private:
     void CreateMenu();
     void LoadIsotopeList();
     void ConnectSpectrumView();
+    void ConnectCalibrationBox();
+    void ConnectActivityBox();
     uint64_t captureGeneration_ = 0;
 };
 
