@@ -25,6 +25,7 @@
 #include "files/stored_settings.h"
 #include "locale_text.h"
 #include "paint_box.h"
+#include "pick_list.h"
 
 TForm1* Form1 = nullptr;
 TFormSettings* FormSettings = nullptr;
@@ -74,6 +75,8 @@ TForm1::TForm1(QWidget* owner, std::vector<CaptureBackend*> backends) : QMainWin
     connect(Save1, &QAction::triggered, this, &TForm1::Save1Click);
     connect(Save2, &QAction::triggered, this, &TForm1::Save2Click);
     ConnectSpectrumView();
+    ConnectCalibrationBox();
+    ConnectActivityBox();
 
     // 1. Size the window from the design: right of Button7 plus 30, bottom of PaintBox2 plus 30.
     setMinimumSize(MinimumWidth, MinimumHeight);
@@ -151,12 +154,12 @@ void TForm1::CreateControls() {
     Button3 = MakeButton(GroupBox7, ".", 6, 40, 9, 11);
     Edit30 = MakeEdit(GroupBox7, "0", 18, 35, 64);
     Edit32 = MakeEdit(GroupBox7, "0", 86, 35, 68);
-    ComboBox1 = Place(new QComboBox(GroupBox7), 158, 35, 137, 21);
+    ComboBox1 = Place(new PickList(GroupBox7), 158, 35, 137, 21);
     Button1 = MakeButton(GroupBox7, "<<", 300, 35, 32, 21);
     Button4 = MakeButton(GroupBox7, ".", 6, 66, 9, 11);
     Edit31 = MakeEdit(GroupBox7, "0", 18, 61, 64);
     Edit33 = MakeEdit(GroupBox7, "0", 86, 61, 68);
-    ComboBox2 = Place(new QComboBox(GroupBox7), 158, 61, 137, 21);
+    ComboBox2 = Place(new PickList(GroupBox7), 158, 61, 137, 21);
     Button2 = MakeButton(GroupBox7, "<<", 300, 61, 32, 21);
     CheckBox5 = Place(new QCheckBox("Ok", GroupBox7), 300, 14, 38, 18);
     Edit30->setEnabled(false);
