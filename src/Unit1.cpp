@@ -93,14 +93,7 @@ TForm1::TForm1(QWidget* owner, std::vector<CaptureBackend*> backends) : QMainWin
     // 6. The main window's share of the settings file.
     const StoredSettings stored =
         ReadStoredSettings(QFile::encodeName(SettingsFilePath()).toStdString(), SystemDecimalSeparator());
-    State.CalCh1 = stored.calCh1;
-    State.CalCh2 = stored.calCh2;
-    State.CalE1 = stored.calE1;
-    State.CalE2 = stored.calE2;
-    State.ActEmin = stored.actEmin;
-    State.ActEmax = stored.actEmax;
-    State.ActBckg = stored.actBckg;
-    State.ActSlope = stored.actSlope;
+    ApplyCalibrationAndActivity(stored, State);
     // 7. Calibration values.
     Edit30->setText(FloatText(State.CalCh1));
     Edit31->setText(FloatText(State.CalCh2));
