@@ -23,6 +23,7 @@
 #include "dialog_window.h"
 #include "files/isotope_list.h"
 #include "files/stored_settings.h"
+#include "float_edit.h"
 #include "locale_text.h"
 #include "paint_box.h"
 #include "pick_list.h"
@@ -95,18 +96,18 @@ TForm1::TForm1(QWidget* owner, std::vector<CaptureBackend*> backends) : QMainWin
         ReadStoredSettings(QFile::encodeName(SettingsFilePath()).toStdString(), SystemDecimalSeparator());
     ApplyCalibrationAndActivity(stored, State);
     // 7. Calibration values.
-    Edit30->setText(FloatText(State.CalCh1));
-    Edit31->setText(FloatText(State.CalCh2));
-    Edit32->setText(FloatText(State.CalE1));
-    Edit33->setText(FloatText(State.CalE2));
+    ShowEditText(Edit30, FloatText(State.CalCh1));
+    ShowEditText(Edit31, FloatText(State.CalCh2));
+    ShowEditText(Edit32, FloatText(State.CalE1));
+    ShowEditText(Edit33, FloatText(State.CalE2));
     // 8. The calibration box may be put in force only with a usable calibration.
     CheckBox5->setChecked(stored.calibrationOk);
     CheckBox5->setEnabled((State.CalE2 > 1 || State.CalE1 > 1) && (State.CalCh2 > 0 || State.CalCh1 > 0));
     // 9. Activity values.
-    Edit1->setText(FloatText(State.ActEmin));
-    Edit2->setText(FloatText(State.ActEmax));
-    Edit3->setText(FloatText(State.ActBckg));
-    Edit4->setText(FloatText(State.ActSlope));
+    ShowEditText(Edit1, FloatText(State.ActEmin));
+    ShowEditText(Edit2, FloatText(State.ActEmax));
+    ShowEditText(Edit3, FloatText(State.ActBckg));
+    ShowEditText(Edit4, FloatText(State.ActSlope));
     // 11. The software gain factor, of the gain as kept within its range.
     Label25->setText(QString::number(1 << (MaxGainShift - stored.pulse.GainShift)));
     // 12. Capture starts; buffers arrive once the event loop runs.

@@ -53,6 +53,6 @@ void TForm1::Edit4Exit() { ApplyFloat(Edit4, FloatFromText(Edit4->text()), State
 // '^': the window rate measured now becomes the background. The text changes while the old
 // background is still in force, so the edit shows yellow when the two differed.
 void TForm1::Button6Click() {
-    Edit3->setText(FloatText(Spectrum.WindowCps));
+    ShowEditText(Edit3, FloatText(Spectrum.WindowCps));
     State.ActBckg = Spectrum.WindowCps;
 }

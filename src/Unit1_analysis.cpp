@@ -72,13 +72,13 @@ void TForm1::ConnectCalibrationBox() {
 // calibration out of force.
 void TForm1::Button1Click() {
     State.CalCh1 = FitCentre;
-    Edit30->setText(FloatText(State.CalCh1));
+    ShowEditText(Edit30, FloatText(State.CalCh1));
     if (CalibrationUsable(State)) CheckBox5->setEnabled(true);
 }
 
 void TForm1::Button2Click() {
     State.CalCh2 = FitCentre;
-    Edit31->setText(FloatText(State.CalCh2));
+    ShowEditText(Edit31, FloatText(State.CalCh2));
     if (CalibrationUsable(State)) CheckBox5->setEnabled(true);
 }
 
@@ -87,8 +87,8 @@ void TForm1::Button2Click() {
 void TForm1::Button3Click() {
     State.CalE1 = 0.0f;
     State.CalCh1 = 0.0f;
-    Edit32->setText("0");
-    Edit30->setText("0");
+    ShowEditText(Edit32, "0");
+    ShowEditText(Edit30, "0");
     Edit32Exit();
     const bool usable = CalibrationUsable(State);
     CheckBox5->setChecked(usable);
@@ -98,8 +98,8 @@ void TForm1::Button3Click() {
 void TForm1::Button4Click() {
     State.CalE2 = 0.0f;
     State.CalCh2 = 0.0f;
-    Edit33->setText("0");
-    Edit31->setText("0");
+    ShowEditText(Edit33, "0");
+    ShowEditText(Edit31, "0");
     Edit33Exit();
     const bool usable = CalibrationUsable(State);
     CheckBox5->setChecked(usable);
@@ -126,11 +126,11 @@ void TForm1::ComboBox2DropDown() { ComboBox2->view()->setMinimumWidth(IsotopeLis
 // A picked line puts its energy into the row's energy edit and applies it. A token that is no
 // number under the system's separator is shown but not taken.
 void TForm1::ComboBox1Select() {
-    Edit32->setText(FirstToken(ComboBox1->currentText()));
+    ShowEditText(Edit32, FirstToken(ComboBox1->currentText()));
     Edit32Exit();
 }
 
 void TForm1::ComboBox2Select() {
-    Edit33->setText(FirstToken(ComboBox2->currentText()));
+    ShowEditText(Edit33, FirstToken(ComboBox2->currentText()));
     Edit33Exit();
 }

@@ -26,6 +26,11 @@ std::optional<float> FloatFromIntegerText(const QString& text) {
     return static_cast<float>(*value);
 }
 
+void ShowEditText(QLineEdit* edit, const QString& text) {
+    edit->setText(text);
+    edit->setCursorPosition(0);
+}
+
 void ShowFloatPending(QLineEdit* edit, std::optional<float> value, float stored) {
     if (value) SetEditPending(edit, *value != stored);
 }
@@ -33,7 +38,7 @@ void ShowFloatPending(QLineEdit* edit, std::optional<float> value, float stored)
 bool ApplyFloat(QLineEdit* edit, std::optional<float> value, float& stored) {
     if (!value) return false;
     stored = *value;
-    edit->setText(FloatText(stored));
+    ShowEditText(edit, FloatText(stored));
     SetEditPending(edit, false);
     return true;
 }

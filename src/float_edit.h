@@ -13,6 +13,10 @@ std::optional<float> FloatFromText(const QString& text);
 // The text as a signed 32-bit integer, as a single-precision value.
 std::optional<float> FloatFromIntegerText(const QString& text);
 
+// Puts a text into an edit showing its start, as a value is read: a long value in a narrow edit
+// would otherwise show only its last digits.
+void ShowEditText(QLineEdit* edit, const QString& text);
+
 // Yellow while the edit holds a value other than the stored one; a text that is no value leaves
 // the colour as it is.
 void ShowFloatPending(QLineEdit* edit, std::optional<float> value, float stored);

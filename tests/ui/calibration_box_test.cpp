@@ -49,6 +49,7 @@ TEST_F(CalibrationBoxTest, TypedEnergyIsYellowUntilEnterStoresIt) {
     Enter(Form1->Edit32);
     EXPECT_EQ(Form1->State.CalE1, 661.7f);
     EXPECT_EQ(Form1->Edit32->text(), "661,700012207031") << "the stored single-precision value";
+    EXPECT_EQ(Form1->Edit32->cursorPosition(), 0) << "a long value shows its first digits";
 }
 
 TEST_F(CalibrationBoxTest, TextThatIsNoEnergyChangesNothing) {
@@ -123,7 +124,8 @@ TEST_F(CalibrationBoxTest, PickedIsotopeLineFillsTheEnergy) {
     const int cs137 = LineOf(box, "Cs-137");
     ASSERT_EQ(box->itemText(cs137), "661.66 Cs-137");
     Pick(box, cs137);
-    EXPECT_GE(box->view()->width(), 190) << "the list is wider than its box";
+    EXPECT_EQ(box->view()->minimumWidth(), 190);
+    EXPECT_TRUE(QTest::qWaitFor([box] { return box->view()->width() >= 190; }, 2000)) << "wider than its box";
     EXPECT_EQ(Form1->State.CalE1, 661.66f);
     EXPECT_EQ(Form1->Edit32->text(), FloatText(661.66f));
     EXPECT_FALSE(IsEditPending(Form1->Edit32));
@@ -161,6 +163,7 @@ TEST_F(CalibrationBoxTest, TakingTheFittedCentreEnablesTheOkOnlyWithAnEnergy) {
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
     EXPECT_EQ(Form1->State.CalCh1, 661.7f);
     EXPECT_EQ(Form1->Edit30->text(), "661.700012207031");
+    EXPECT_EQ(Form1->Edit30->cursorPosition(), 0) << "a long value shows its first digits";
     EXPECT_FALSE(Form1->CheckBox5->isEnabled()) << "no energy above 1 keV yet";
 
     Form1->State.CalE2 = 1.5f;
