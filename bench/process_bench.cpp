@@ -68,7 +68,10 @@ void ProcessBench(benchmark::State& bench, bool filterOn) {
     std::ostringstream out, err;
     for (auto _ : bench) {
         out.str("");
-        if (RunProcess(options, out, err) != ProcessOk) bench.SkipWithError(err.str().c_str());
+        if (RunProcess(options, out, err) != ProcessOk) {
+            bench.SkipWithError(err.str().c_str());
+            break;
+        }
     }
     bench.counters["x_realtime"] =
         benchmark::Counter(RecordingSeconds, benchmark::Counter::kIsIterationInvariantRate);

@@ -23,8 +23,10 @@
 #include "dialog_window.h"
 #include "files/isotope_list.h"
 #include "files/stored_settings.h"
+#include "float_edit.h"
 #include "locale_text.h"
 #include "paint_box.h"
+#include "pick_list.h"
 
 TForm1* Form1 = nullptr;
 TFormSettings* FormSettings = nullptr;
@@ -74,6 +76,8 @@ TForm1::TForm1(QWidget* owner, std::vector<CaptureBackend*> backends) : QMainWin
     connect(Save1, &QAction::triggered, this, &TForm1::Save1Click);
     connect(Save2, &QAction::triggered, this, &TForm1::Save2Click);
     ConnectSpectrumView();
+    ConnectCalibrationBox();
+    ConnectActivityBox();
 
     // 1. Size the window from the design: right of Button7 plus 30, bottom of PaintBox2 plus 30.
     setMinimumSize(MinimumWidth, MinimumHeight);
@@ -90,27 +94,20 @@ TForm1::TForm1(QWidget* owner, std::vector<CaptureBackend*> backends) : QMainWin
     // 6. The main window's share of the settings file.
     const StoredSettings stored =
         ReadStoredSettings(QFile::encodeName(SettingsFilePath()).toStdString(), SystemDecimalSeparator());
-    State.CalCh1 = stored.calCh1;
-    State.CalCh2 = stored.calCh2;
-    State.CalE1 = stored.calE1;
-    State.CalE2 = stored.calE2;
-    State.ActEmin = stored.actEmin;
-    State.ActEmax = stored.actEmax;
-    State.ActBckg = stored.actBckg;
-    State.ActSlope = stored.actSlope;
+    ApplyCalibrationAndActivity(stored, State);
     // 7. Calibration values.
-    Edit30->setText(FloatText(State.CalCh1));
-    Edit31->setText(FloatText(State.CalCh2));
-    Edit32->setText(FloatText(State.CalE1));
-    Edit33->setText(FloatText(State.CalE2));
+    ShowEditText(Edit30, FloatText(State.CalCh1));
+    ShowEditText(Edit31, FloatText(State.CalCh2));
+    ShowEditText(Edit32, FloatText(State.CalE1));
+    ShowEditText(Edit33, FloatText(State.CalE2));
     // 8. The calibration box may be put in force only with a usable calibration.
     CheckBox5->setChecked(stored.calibrationOk);
     CheckBox5->setEnabled((State.CalE2 > 1 || State.CalE1 > 1) && (State.CalCh2 > 0 || State.CalCh1 > 0));
     // 9. Activity values.
-    Edit1->setText(FloatText(State.ActEmin));
-    Edit2->setText(FloatText(State.ActEmax));
-    Edit3->setText(FloatText(State.ActBckg));
-    Edit4->setText(FloatText(State.ActSlope));
+    ShowEditText(Edit1, FloatText(State.ActEmin));
+    ShowEditText(Edit2, FloatText(State.ActEmax));
+    ShowEditText(Edit3, FloatText(State.ActBckg));
+    ShowEditText(Edit4, FloatText(State.ActSlope));
     // 11. The software gain factor, of the gain as kept within its range.
     Label25->setText(QString::number(1 << (MaxGainShift - stored.pulse.GainShift)));
     // 12. Capture starts; buffers arrive once the event loop runs.
@@ -151,12 +148,12 @@ void TForm1::CreateControls() {
     Button3 = MakeButton(GroupBox7, ".", 6, 40, 9, 11);
     Edit30 = MakeEdit(GroupBox7, "0", 18, 35, 64);
     Edit32 = MakeEdit(GroupBox7, "0", 86, 35, 68);
-    ComboBox1 = Place(new QComboBox(GroupBox7), 158, 35, 137, 21);
+    ComboBox1 = Place(new PickList(GroupBox7), 158, 35, 137, 21);
     Button1 = MakeButton(GroupBox7, "<<", 300, 35, 32, 21);
     Button4 = MakeButton(GroupBox7, ".", 6, 66, 9, 11);
     Edit31 = MakeEdit(GroupBox7, "0", 18, 61, 64);
     Edit33 = MakeEdit(GroupBox7, "0", 86, 61, 68);
-    ComboBox2 = Place(new QComboBox(GroupBox7), 158, 61, 137, 21);
+    ComboBox2 = Place(new PickList(GroupBox7), 158, 61, 137, 21);
     Button2 = MakeButton(GroupBox7, "<<", 300, 61, 32, 21);
     CheckBox5 = Place(new QCheckBox("Ok", GroupBox7), 300, 14, 38, 18);
     Edit30->setEnabled(false);

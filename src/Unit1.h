@@ -15,6 +15,7 @@
 #include "dsp/acquisition_state.h"
 #include "dsp/capture_format.h"
 #include "dsp/signal_path.h"
+#include "pick_list.h"
 #include "plot/spectrum_renderer.h"
 
 class QAction;
@@ -66,7 +67,7 @@ public:
     QStatusBar* StatusBar1;
     QGroupBox* GroupBox7;
     QLineEdit *Edit30, *Edit31, *Edit32, *Edit33;
-    QComboBox *ComboBox1, *ComboBox2;
+    PickList *ComboBox1, *ComboBox2;
     QPushButton *Button1, *Button2, *Button3, *Button4;
     QCheckBox* CheckBox5;
     QGroupBox* GroupBox5;
@@ -98,10 +99,9 @@ public:
     void FormClose();   // writes every setting as the window closes
     void Save1Click();  // "Open": a spectrum file into the histogram
     void Save2Click();  // "Save": the histogram into a spectrum file
-    // The file dialogs (a file name, empty when cancelled) and the error box; tests answer them in
-    // place of a user. Left empty, the standard dialogs and message box are shown.
+    // The file dialogs (a file name, empty when cancelled); tests answer them in place of a user.
+    // Left empty, the standard dialogs are shown.
     std::function<QString(const QString& filter)> AskOpenFileName, AskSaveFileName;
-    std::function<void(const QString& text)> ShowErrorBox;
     // "Settings" menu: the two modeless dialogs.
     void DigitalP1Click();
     void InputDevice1Click();
@@ -119,6 +119,36 @@ public:
     void Button8Click();
     void Button9Click();
     void Button10Click();
+
+    // Peak evaluations: one fit result in the peak box and the status bar.
+    void ShowFitResults(const FitResult& result);
+
+    // Energy calibration: '<<' takes the fitted centre as a point's channel, '.' puts a point at
+    // the origin, the energies are typed or picked from the isotope lists.
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void Edit32Change();
+    void Edit33Change();
+    void Edit32Exit();
+    void Edit33Exit();
+    void ComboBox1DropDown();
+    void ComboBox2DropDown();
+    void ComboBox1Select();
+    void ComboBox2Select();
+
+    // Activity: the energy window (leaving its edits starts a new measuring period), the background
+    // rate ('^' takes the current window rate) and the conversion factor.
+    void Edit1Change();
+    void Edit2Change();
+    void Edit3Change();
+    void Edit4Change();
+    void Edit1Exit();
+    void Edit2Exit();
+    void Edit3Exit();
+    void Edit4Exit();
+    void Button6Click();
 
     // Private acquisition state of the window.
     std::string ErrorText;
@@ -151,8 +181,9 @@ private:
     void CreateControls();
     void CreateMenu();
     void LoadIsotopeList();
-    void ShowError(const QString& text);
     void ConnectSpectrumView();
+    void ConnectCalibrationBox();
+    void ConnectActivityBox();
     uint64_t captureGeneration_ = 0;
 };
 

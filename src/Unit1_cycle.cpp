@@ -38,6 +38,13 @@ void TForm1::MMWimData(const CaptureMessage& message) {
 
         Signal.Filter(*FormSettings, FormSettings->CheckBox4->isChecked(), n);
 
+        // A released selection refines its fit by one step per buffer, on the growing spectrum.
+        if (static_cast<uint32_t>(SelectionStart) < static_cast<uint32_t>(SelectionEnd) && !SelectionDragging &&
+            Fit.RangeSet) {
+            if (!Fit.FitPeak()) SetStatusText("Least squares fit fault, try another selection.");
+            ShowFitResults(Fit.Result);
+        }
+
         if (Button7->text() == "Stop") DetectPulses(Signal.LeftSamples.data(), State, *FormSettings);
 
         const bool dialogShown = FormSettings->isVisible() || FormAudio->isVisible();

@@ -5,13 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QMessageBox>
 #include <algorithm>
 
 #include "Settings.h"
 #include "Unit1.h"
 #include "files/spectrum_file.h"
 #include "files/stored_settings.h"
+#include "handler_error.h"
 #include "locale_text.h"
 
 namespace {
@@ -49,7 +49,7 @@ void TForm1::FormClose() {
     // the window closes all the same.
     const QString path = SettingsFilePath();
     if (!WriteStoredSettings(LocalPath(path), settings, SystemDecimalSeparator()))
-        ShowError(QString("Unable to write to %1").arg(QDir::toNativeSeparators(path)));
+        ShowHandlerError(this, QString("Unable to write to %1").arg(QDir::toNativeSeparators(path)));
 }
 
 void TForm1::Save1Click() {
@@ -60,7 +60,7 @@ void TForm1::Save1Click() {
     const QString path = FromLocalPath(WithSpectrumExtension(LocalPath(chosen)));
     const auto counts = ReadSpectrumFile(LocalPath(path));
     if (!counts) {
-        ShowError(QString("Cannot open file %1").arg(QDir::toNativeSeparators(path)));
+        ShowHandlerError(this, QString("Cannot open file %1").arg(QDir::toNativeSeparators(path)));
         return;
     }
     std::copy(counts->begin(), counts->end(), State.Histogram.begin());
@@ -79,12 +79,5 @@ void TForm1::Save2Click() {
     lines.reserve(Memo1.size());
     for (const QString& line : Memo1) lines.push_back(line.toStdString());
     if (!WriteSpectrumLines(LocalPath(path), lines))
-        ShowError(QString("Cannot create file %1").arg(QDir::toNativeSeparators(path)));
-}
-
-void TForm1::ShowError(const QString& text) {
-    if (ShowErrorBox)
-        ShowErrorBox(text);
-    else
-        QMessageBox::critical(this, windowTitle(), text);
+        ShowHandlerError(this, QString("Cannot create file %1").arg(QDir::toNativeSeparators(path)));
 }

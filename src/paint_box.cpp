@@ -12,7 +12,7 @@ PaintBox::PaintBox(QWidget* parent) : QWidget(parent) {
 void PaintBox::ShowPicture(const QImage& picture) {
     // A copy of the pixels, not a shared image: the owner draws its next picture into the same
     // image, which would otherwise be reallocated for every draw.
-    if (picture_.size() == picture.size() && picture_.format() == picture.format())
+    if (!picture.isNull() && picture_.size() == picture.size() && picture_.format() == picture.format())
         std::memcpy(picture_.bits(), picture.constBits(), static_cast<size_t>(picture.sizeInBytes()));
     else
         picture_ = picture.copy();

@@ -5,7 +5,7 @@
 #include <numbers>
 
 namespace {
-constexpr double PulseLengthSamples = 400;  // after this a pulse has died away
+constexpr double PulseLengthSamples = 2500;  // after this a pulse has died away
 }
 
 PulseSynth::PulseSynth(uint64_t seed) : PulseSynth(seed, Options{}) {}

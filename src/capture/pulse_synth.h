@@ -18,8 +18,8 @@ public:
         double noiseSigma = 1.0;       // white noise, in sample units
         int riseSamples = 9;           // rise time of a pulse
         double decaySamples = 14.0;    // decay constant
-        double undershoot = 0.05;      // undershoot depth relative to the height
-        double undershootSamples = 60;  // undershoot recovery constant
+        double undershoot = 0.02;      // undershoot depth relative to the height
+        double undershootSamples = 500;  // undershoot recovery constant (AC coupling)
     };
 
     explicit PulseSynth(uint64_t seed);
@@ -41,7 +41,7 @@ private:
     std::normal_distribution<double> noise_;
     std::exponential_distribution<double> gap_;
     std::uniform_real_distribution<double> uniform_{0.0, 1.0};
-    std::array<Pulse, 64> active_{};  // pulses still sounding
+    std::array<Pulse, 128> active_{};  // pulses still sounding
     int activeCount_ = 0;
     int64_t now_ = 0;          // sample index of the next sample to make
     double nextArrival_ = 0;   // sample time of the next pulse

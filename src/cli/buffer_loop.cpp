@@ -7,15 +7,7 @@
 void ApplyStoredSettings(const StoredSettings& stored, Acquisition& acquisition) {
     acquisition.settings = stored.pulse;
     acquisition.filterOn = stored.lpfOn;
-    AcquisitionState& state = acquisition.state;
-    state.CalCh1 = stored.calCh1;
-    state.CalCh2 = stored.calCh2;
-    state.CalE1 = stored.calE1;
-    state.CalE2 = stored.calE2;
-    state.ActEmin = stored.actEmin;
-    state.ActEmax = stored.actEmax;
-    state.ActBckg = stored.actBckg;
-    state.ActSlope = stored.actSlope;
+    ApplyCalibrationAndActivity(stored, acquisition.state);
 }
 
 BufferLoopResult RunBufferLoop(const FrameSource& source, Acquisition& acquisition,

@@ -9,7 +9,11 @@ constexpr int16_t HighestSample = std::numeric_limits<int16_t>::max();
 }  // namespace
 
 int16_t LowPassStep(long double a, long double b, int16_t previous, int16_t input) {
-    return static_cast<int16_t>(a * previous + b * input);
+    const long double y = a * previous + b * input;
+    if (y > -32769.0L && y < 32768.0L) return static_cast<int16_t>(y);  // truncated toward zero
+    // Only a hand-edited negative corner frequency gets here (or to no number at all): the output is
+    // held at the end of the sample range instead of being converted out of range.
+    return y > 0 ? HighestSample : LowestSample;
 }
 
 void SignalPath::TakeLeftChannel(const StereoFrame* frames, int n) {

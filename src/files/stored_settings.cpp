@@ -81,3 +81,14 @@ bool WriteStoredSettings(const std::string& path, const StoredSettings& s, char 
     writeFloat(ActivitySection, "slope", s.actSlope);
     return file->Save(path);
 }
+
+void ApplyCalibrationAndActivity(const StoredSettings& stored, AcquisitionState& state) {
+    state.CalCh1 = stored.calCh1;
+    state.CalCh2 = stored.calCh2;
+    state.CalE1 = stored.calE1;
+    state.CalE2 = stored.calE2;
+    state.ActEmin = stored.actEmin;
+    state.ActEmax = stored.actEmax;
+    state.ActBckg = stored.actBckg;
+    state.ActSlope = stored.actSlope;
+}

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "dsp/acquisition_state.h"
 #include "dsp/pulse_settings.h"
 
 // Everything the settings file keeps, in the program's units.
@@ -19,6 +20,9 @@ std::string SettingsFilePathFor(const std::string& executablePath);
 
 // Reads every key, with the defaults for anything missing or malformed.
 StoredSettings ReadStoredSettings(const std::string& path, char decimalSeparator);
+
+// Puts the stored calibration points and activity values into the acquisition state.
+void ApplyCalibrationAndActivity(const StoredSettings& stored, AcquisitionState& state);
 
 // Writes all 16 keys in their order, keeping the rest of the file. On failure returns false and
 // leaves the file as it was.

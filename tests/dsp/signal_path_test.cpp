@@ -81,3 +81,22 @@ TEST(BufferTime, SinglePrecisionAccumulationOfATenthOfASecond) {
     for (int i = 10; i < 36000; ++i) AdvanceBufferTime(t);
     EXPECT_NEAR(t, 3601.16, 0.01);
 }
+
+TEST(LowPass, HandEditedNegativeCornerStaysWithinTheSampleRange) {
+    // -20000 Hz gives weights above 1 and below 0; -44100 Hz divides by zero. Neither may convert
+    // an out-of-range value into a sample.
+    for (float corner : {-20000.0f, -44100.0f, -1e9f}) {
+        SignalPath path;
+        PulseSettings settings;
+        settings.LpfHz = corner;
+        auto frames = ConstantFrames(30000);
+        for (int buffer = 0; buffer < 3; ++buffer) {
+            path.TakeLeftChannel(frames.data(), BufferFrames);
+            path.Filter(settings, true, BufferFrames);
+        }
+        for (int i = 0; i < BufferFrames; ++i) {
+            ASSERT_GE(path.LeftSamples[i], -32768) << corner;
+            ASSERT_LE(path.LeftSamples[i], 32767) << corner;
+        }
+    }
+}

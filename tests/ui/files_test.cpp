@@ -11,6 +11,7 @@
 
 #include "Settings.h"
 #include "Unit1.h"
+#include "handler_error.h"
 #include "locale_text.h"
 #include "manual_backend.h"
 
@@ -38,9 +39,13 @@ protected:
     void Start(const QByteArray& settingsText = {}) {
         if (!settingsText.isEmpty()) WriteFile(SettingsFilePath(), settingsText);
         CreateProgramWindows({&backend});
-        Form1->ShowErrorBox = [this](const QString& text) { errors << text; };
+        HandlerErrorDisplay = [this](QWidget* parent, const QString& text) {
+            EXPECT_EQ(parent, Form1) << "the box belongs to the main window";
+            errors << text;
+        };
     }
     void TearDown() override {
+        HandlerErrorDisplay = savedDisplay;
         if (Form1) DestroyProgramWindows();
         SetDecimalSeparatorOverride(0);
     }
@@ -55,6 +60,7 @@ protected:
     ManualBackend backend;
     QTemporaryDir folder;
     QStringList errors;
+    decltype(HandlerErrorDisplay) savedDisplay = HandlerErrorDisplay;
 };
 
 }  // namespace

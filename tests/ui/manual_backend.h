@@ -39,6 +39,13 @@ public:
         sink->Push(frames.data(), frames.size());
     }
 
+    // Delivers one buffer whose left samples are given, followed by zeros.
+    void PushLeft(const std::vector<int16_t>& left) {
+        std::vector<StereoFrame> frames(BufferFrames, StereoFrame{0, 0});
+        for (size_t i = 0; i < left.size() && i < frames.size(); ++i) frames[i].left = left[i];
+        sink->Push(frames.data(), frames.size());
+    }
+
     FrameSink* sink = nullptr;
     int opens = 0;
     int starts = 0;

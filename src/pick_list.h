@@ -1,0 +1,17 @@
+#pragma once
+#include <QComboBox>
+#include <functional>
+
+// A drop-down pick list that tells its owner just before its list opens, so that the owner can
+// size the list to its items.
+class PickList : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+    std::function<void()> OnDropDown;
+
+    void showPopup() override {
+        if (OnDropDown) OnDropDown();
+        QComboBox::showPopup();
+    }
+};

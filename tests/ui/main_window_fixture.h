@@ -1,0 +1,98 @@
+#pragma once
+// The program's windows over the hand-fed test device, with the buffer cycle run by hand and the
+// mouse and keys of a user.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <vector>
+
+#include "Unit1.h"
+#include "locale_text.h"
+#include "manual_backend.h"
+#include "paint_box.h"
+
+class MainWindowFixture : public ::testing::Test {
+protected:
+    void SetUp() override { CreateProgramWindows({&backend}); }
+    void TearDown() override {
+        DestroyProgramWindows();
+        SetDecimalSeparatorOverride(0);
+    }
+
+    // One buffer of silence through the cycle, as the event loop would run it.
+    void Cycle() { Cycle(std::vector<int16_t>{}); }
+    // One buffer holding the given left samples.
+    void Cycle(const std::vector<int16_t>& left) {
+        backend.PushLeft(left);
+        QCoreApplication::sendPostedEvents(Form1);
+    }
+
+    // A buffer of clean detector pulses of the given heights, one every PulseSpacing samples: a
+    // straight rise over 10 samples from a flat baseline, the same fall, then baseline. Each one
+    // is counted in the channel of its height at the default gain.
+    static constexpr int PulseSpacing = 40;
+    static constexpr int MaxPulsesPerBuffer = BufferFrames / PulseSpacing - 1;
+    static std::vector<int16_t> Pulses(const std::vector<int>& heights) {
+        std::vector<int16_t> left(BufferFrames, 0);
+        for (size_t p = 0; p < heights.size() && static_cast<int>(p) < MaxPulsesPerBuffer; ++p) {
+            const int start = PulseSpacing / 2 + static_cast<int>(p) * PulseSpacing;
+            for (int k = 1; k <= 10; ++k) {
+                left[start + k] = static_cast<int16_t>(heights[p] * k / 10);
+                left[start + 10 + k] = static_cast<int16_t>(heights[p] * (10 - k) / 10);
+            }
+        }
+        return left;
+    }
+
+    // A plot exactly 1024 pixels wide, so that pixel column PlotLeft + c is channel c.
+    void DrawOnePixelPerChannel() {
+        Form1->show();
+        Cycle();
+        const SpectrumRenderer& plot = Form1->Spectrum;
+        Form1->PaintBox2->resize(static_cast<int>(plot.LeftMargin + 1024 + plot.RightMargin),
+                                 Form1->PaintBox2->height());
+        Cycle();
+        ASSERT_EQ(plot.PlotRight - plot.PlotLeft, 1024);
+    }
+    // A left drag over the plot from one channel to another.
+    static void Drag(int from, int to) {
+        auto column = [](int channel) { return QPoint(static_cast<int>(Form1->Spectrum.PlotLeft) + channel, 100); };
+        QTest::mousePress(Form1->PaintBox2, Qt::LeftButton, {}, column(from));
+        QTest::mouseMove(Form1->PaintBox2, column((from + to) / 2));
+        QTest::mouseMove(Form1->PaintBox2, column(to));
+        QTest::mouseRelease(Form1->PaintBox2, Qt::LeftButton, {}, column(to));
+    }
+
+    // Replaces the whole text by typing, as the user does after selecting it.
+    static void Retype(QLineEdit* edit, const QString& text) {
+        edit->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(edit, text);
+    }
+    static void Enter(QLineEdit* edit) { QTest::keyClick(edit, Qt::Key_Return); }
+
+    // Opens a pick list and clicks one of its lines.
+    static void Pick(QComboBox* box, int index) {
+        box->showPopup();
+        QAbstractItemView* list = box->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(index, 0)).center());
+    }
+
+    // Makes the main window the active one, so that focus moves between its controls.
+    static void Activate() {
+        Form1->show();
+        Form1->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() == Form1; }));
+    }
+
+    ManualBackend backend;
+};
