@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include "Audio.h"
 #include "Unit1.h"
@@ -58,14 +59,16 @@ TEST_F(CaptureStatusTest, TheCountStartsAfreshWithEveryOpening) {
     EXPECT_EQ(Form1->StatusText(), "Lost frames: 100");
 }
 
-TEST_F(CaptureStatusTest, AStoppedDeviceIsReportedAndTheWindowStillCloses) {
+TEST_F(CaptureStatusTest, AStoppedDeviceIsReportedAndTheWindowStillClosesAndSavesItsSettings) {
     backend.PushBuffer(5);
     backend.sink->ReportFault("The input device \"Manual test device\" stopped.");
     Deliver();
     EXPECT_EQ(Form1->StatusText(), "Error=The input device \"Manual test device\" stopped.");
     EXPECT_EQ(Form1->Signal.LeftSamples[0], 5) << "the sound before the fault was still processed";
+    EXPECT_FALSE(QFile::exists(SettingsFilePath()));
     EXPECT_TRUE(Form1->close());
     EXPECT_FALSE(Form1->WaveIn.IsOpen());
+    EXPECT_TRUE(QFile::exists(SettingsFilePath())) << "the settings are still written";
 }
 
 }  // namespace
