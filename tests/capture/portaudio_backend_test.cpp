@@ -24,7 +24,11 @@ public:
         replay = new AlsaReplay(ReplayFrames);
         replay->Export();
     }
-    // The folder is left for the process's end: a stream given up on may still read from it.
+    // A stream given up on may still be reading: its open file stays readable after the folder goes.
+    void TearDown() override {
+        delete replay;
+        replay = nullptr;
+    }
     static inline AlsaReplay* replay = nullptr;
 };
 [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new ReplayEnvironment);
