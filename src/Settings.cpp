@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
 #include <charconv>
 
 #include "Unit1.h"
@@ -22,6 +23,12 @@ QLabel* MakeLabel(QWidget* parent, const char* text, int left, int top) {
     label->adjustSize();
     label->move(left, top);
     return label;
+}
+
+// The captions were laid out for a narrower font: one that would run under its edit moves left.
+void KeepLeftOf(QLabel* caption, const QWidget* edit) {
+    const int right = edit->x() - 2;
+    if (caption->x() + caption->width() > right) caption->move(std::max(0, right - caption->width()), caption->y());
 }
 
 QLineEdit* MakeEdit(QWidget* parent, int left, int top, int width) {
@@ -63,6 +70,10 @@ TFormSettings::TFormSettings(QWidget* owner)
     Edit4 = MakeEdit(this, 128, 84, 57);
     CheckBox4 = new QCheckBox("LPF", this);
     CheckBox4->setGeometry(200, 88, 41, 17);
+    KeepLeftOf(Label4, Edit1);
+    KeepLeftOf(Label5, Edit2);
+    KeepLeftOf(Label6, Edit3);
+    KeepLeftOf(Label10, Edit4);
     setTabOrder(Edit1, Edit2);
     setTabOrder(Edit2, Edit3);
     setTabOrder(Edit3, Edit4);
