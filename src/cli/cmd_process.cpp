@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <memory>
-#include <span>
 
 #include "cli/buffer_loop.h"
 #include "cli/commands.h"
@@ -12,7 +11,6 @@
 #include "cli/progress_line.h"
 #include "cli/run_summary.h"
 #include "cli/wav_input.h"
-#include "files/spectrum_file.h"
 #include "files/stored_settings.h"
 
 int RunProcess(const ProcessOptions& options, std::ostream& out, std::ostream& err) {
@@ -54,14 +52,7 @@ int RunProcess(const ProcessOptions& options, std::ostream& out, std::ostream& e
     }
 
     const AcquisitionState& state = acquisition->state;
-    if (!options.output.empty()) {
-        std::string cause;
-        const std::span<const int32_t, SpectrumChannels> spectrum(state.Histogram.data(), SpectrumChannels);
-        if (!WriteSpectrumFile(options.output, spectrum, &cause)) {
-            err << "cannot write " << options.output << ": " << cause << '\n';
-            return ProcessFailed;
-        }
-    }
+    if (!options.output.empty() && !WriteRunSpectrum(options.output, state, err)) return ProcessFailed;
     out << RunSummary(state, loop).dump() << '\n';
     return ProcessOk;
 }

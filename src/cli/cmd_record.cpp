@@ -5,7 +5,6 @@
 #include <cmath>
 #include <csignal>
 #include <memory>
-#include <span>
 
 #include "capture/installed_backends.h"
 #include "cli/buffer_loop.h"
@@ -16,7 +15,6 @@
 #include "cli/progress_line.h"
 #include "cli/run_summary.h"
 #include "cli/wav_output.h"
-#include "files/spectrum_file.h"
 #include "files/stored_settings.h"
 
 namespace {
@@ -98,14 +96,7 @@ int RunRecord(const RecordOptions& options, std::ostream& out, std::ostream& err
     // What was captured is kept even when the recording ended early.
     if (!wav.Close() && failure.empty()) failure = wav.Error();
     const AcquisitionState& state = acquisition->state;
-    if (!options.output.empty()) {
-        std::string cause;
-        const std::span<const int32_t, SpectrumChannels> spectrum(state.Histogram.data(), SpectrumChannels);
-        if (!WriteSpectrumFile(options.output, spectrum, &cause)) {
-            err << "cannot write " << options.output << ": " << cause << '\n';
-            return RecordFailed;
-        }
-    }
+    if (!options.output.empty() && !WriteRunSpectrum(options.output, state, err)) return RecordFailed;
     auto summary = RunSummary(state, loop);
     summary["lost_frames"] = lost;
     out << summary.dump() << '\n';

@@ -3,7 +3,10 @@
 #include <charconv>
 #include <cstdlib>
 #include <numeric>
+#include <span>
 #include <string>
+
+#include "files/spectrum_file.h"
 
 double ShortestDecimal(float value) {
     char text[32];
@@ -23,4 +26,12 @@ nlohmann::ordered_json RunSummary(const AcquisitionState& state, const BufferLoo
     summary["histogram_sum"] = std::accumulate(spectrum, spectrum + SpectrumChannels, int64_t{0});
     summary["ref_pulse"] = std::vector<double>(state.RefPulseSum.begin(), state.RefPulseSum.begin() + RefPulseLength);
     return summary;
+}
+
+bool WriteRunSpectrum(const std::string& path, const AcquisitionState& state, std::ostream& err) {
+    std::string cause;
+    const std::span<const int32_t, SpectrumChannels> spectrum(state.Histogram.data(), SpectrumChannels);
+    if (WriteSpectrumFile(path, spectrum, &cause)) return true;
+    err << "cannot write " << path << ": " << cause << '\n';
+    return false;
 }

@@ -1,5 +1,7 @@
 #pragma once
 #include <nlohmann/json.hpp>
+#include <ostream>
+#include <string>
 
 #include "cli/buffer_loop.h"
 #include "dsp/acquisition_state.h"
@@ -11,3 +13,6 @@ nlohmann::ordered_json RunSummary(const AcquisitionState& state, const BufferLoo
 
 // A single-precision value as the shortest decimal that reads back as the same float (0.1f as 0.1).
 double ShortestDecimal(float value);
+
+// Writes the run's spectrum (channels 0..1023) as a spectrum file; on failure says why on `err`.
+bool WriteRunSpectrum(const std::string& path, const AcquisitionState& state, std::ostream& err);
