@@ -1,19 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "analysis/fit_display.h"
+#include "fit_result_maker.h"
 
 namespace {
-
-FitResult ResultWith(double chiSquare, double centre, double width, double centreError = 0,
-                     double widthError = 0) {
-    FitResult r;
-    r.chiSquare = chiSquare;
-    r.parameters[FitCentre] = centre;
-    r.parameters[FitWidth] = width;
-    r.errors[FitCentre] = centreError;
-    r.errors[FitWidth] = widthError;
-    return r;
-}
 
 const char* const InSitu = "In situ Least Squares Fit.";
 const char* const TooHigh = "Least Squares Fit: too high xi_2, correct model supposes a value near 1.";

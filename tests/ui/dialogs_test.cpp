@@ -19,6 +19,7 @@
 #include "numeric_edit.h"
 #include "paint_box.h"
 #include "plot/drawing_busy.h"
+#include "typing.h"
 
 namespace {
 
@@ -46,14 +47,6 @@ protected:
         ASSERT_TRUE(WaitActive(Form1));
         item->trigger();
         ASSERT_TRUE(WaitActive(dialog));
-    }
-    // Replaces the whole text by typing, as the user does after selecting it.
-    static void Retype(QLineEdit* edit, const QString& text) {
-        edit->selectAll();
-        if (text.isEmpty())
-            QTest::keyClick(edit, Qt::Key_Backspace);
-        else
-            QTest::keyClicks(edit, text);
     }
 
     ManualBackend backend;

@@ -9,20 +9,11 @@
 #include <random>
 
 #include "main_window_fixture.h"
+#include "fit_result_maker.h"
 
 namespace {
 
 const QString InSitu = "In situ Least Squares Fit.";
-
-FitResult ResultWith(double chiSquare, double centre, double width, double centreError, double widthError) {
-    FitResult r;
-    r.chiSquare = chiSquare;
-    r.parameters[FitCentre] = centre;
-    r.parameters[FitWidth] = width;
-    r.errors[FitCentre] = centreError;
-    r.errors[FitWidth] = widthError;
-    return r;
-}
 
 QColor Panel1Colour() { return Form1->Panel1->palette().color(QPalette::Window); }
 

@@ -15,6 +15,7 @@
 #include "locale_text.h"
 #include "manual_backend.h"
 #include "paint_box.h"
+#include "typing.h"
 
 class MainWindowFixture : public ::testing::Test {
 protected:
@@ -68,14 +69,6 @@ protected:
         QTest::mouseRelease(Form1->PaintBox2, Qt::LeftButton, {}, column(to));
     }
 
-    // Replaces the whole text by typing, as the user does after selecting it.
-    static void Retype(QLineEdit* edit, const QString& text) {
-        edit->selectAll();
-        if (text.isEmpty())
-            QTest::keyClick(edit, Qt::Key_Backspace);
-        else
-            QTest::keyClicks(edit, text);
-    }
     static void Enter(QLineEdit* edit) { QTest::keyClick(edit, Qt::Key_Return); }
 
     // Opens a pick list and clicks one of its lines.
