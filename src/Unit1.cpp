@@ -206,9 +206,8 @@ void TForm1::CreateControls() {
     Button5->setVisible(false);
 
     StatusBar1 = statusBar();
-    auto* statusText = new QLabel("No audio devices detected yet.", StatusBar1);
-    statusText->setObjectName("StatusText");
-    StatusBar1->addWidget(statusText, 1);
+    statusText_ = new QLabel("No audio devices detected yet.", StatusBar1);
+    StatusBar1->addWidget(statusText_, 1);
 }
 
 void TForm1::CreateMenu() {
@@ -247,10 +246,10 @@ void TForm1::LoadIsotopeList() {
 }
 
 void TForm1::SetStatusText(const QString& text) {
-    StatusBar1->findChild<QLabel*>("StatusText")->setText(text);
+    statusText_->setText(text);
 }
 
-QString TForm1::StatusText() const { return StatusBar1->findChild<QLabel*>("StatusText")->text(); }
+QString TForm1::StatusText() const { return statusText_->text(); }
 
 bool TForm1::event(QEvent* event) {
     if (event->type() == CaptureMessage::EventType) {

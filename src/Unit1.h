@@ -184,6 +184,7 @@ private:
     void ConnectSpectrumView();
     void ConnectCalibrationBox();
     void ConnectActivityBox();
+    QLabel* statusText_ = nullptr;  // the status bar's one text panel
     uint64_t captureGeneration_ = 0;
 };
 
