@@ -34,6 +34,11 @@ double KleinNishina(double alpha, double s) {
     return 2 + r * r / (alpha * alpha) + r * (s - 2 / alpha);
 }
 
+// The chance that a photon of this energy interacting in the crystal leaves all of it there.
+double PhotoFraction(double energyKeV) {
+    return 1 / (1 + std::pow(energyKeV / PhotoFractionKeV, PhotoFractionPower));
+}
+
 }  // namespace
 
 PulseSynth::PulseSynth(uint64_t seed) : PulseSynth(seed, Cs137Source) {}
@@ -54,10 +59,6 @@ PulseSynth::PulseSynth(uint64_t seed, const GammaSource& source, const Options& 
 
 double PulseSynth::FwhmKeV(double energyKeV) const {
     return options_.resolution * std::sqrt(ReferenceKeV * std::max(energyKeV, 0.0));
-}
-
-double PulseSynth::PhotoFraction(double energyKeV) const {
-    return 1 / (1 + std::pow(energyKeV / PhotoFractionKeV, PhotoFractionPower));
 }
 
 double PulseSynth::DrawComptonDeposit(double energyKeV) {

@@ -49,11 +49,10 @@ private:
     double DrawHeight();
     double DrawDeposit();               // energy one source event leaves in the crystal, keV
     double DrawComptonDeposit(double energyKeV);
-    double PhotoFraction(double energyKeV) const;
 
     const GammaSource& source_;
     Options options_;
-    std::array<double, 32> cumulativeWeight_{};  // of the source's lines, for drawing one
+    std::array<double, 32> cumulativeWeight_{};  // of the source's lines (the first 32), for drawing one
     int lineCount_ = 0;
 
     std::mt19937_64 random_;
