@@ -4,21 +4,17 @@
 
 namespace {
 
-double Count(const int32_t* histogram, int32_t channel) {
-    return static_cast<uint32_t>(histogram[channel]);
-}
-
-}  // namespace
-
-FitSeed ComputeFitSeed(const int32_t* histogram, int32_t start, int32_t end) {
+// Seeds from count(channel), whatever the counts are read from.
+template <typename Count>
+FitSeed SeedFrom(Count count, int32_t start, int32_t end) {
     FitSeed seed;
     // Real arithmetic throughout: a falling background must give a negative slope.
-    const double first = Count(histogram, start), last = Count(histogram, end);
+    const double first = count(start), last = count(end);
     seed.slope = static_cast<float>((last - first) * 1024.0 / (end - start));
     seed.offset = static_cast<float>(first - start * static_cast<double>(seed.slope) / 1024.0);
 
     auto net = [&](int32_t channel) {
-        return Count(histogram, channel) - channel / 1024.0 * seed.slope - seed.offset;
+        return count(channel) - channel / 1024.0 * seed.slope - seed.offset;
     };
     for (int32_t i = start; i <= end; ++i) {
         if (net(i) > seed.height) seed.height = net(i);
@@ -34,6 +30,17 @@ FitSeed ComputeFitSeed(const int32_t* histogram, int32_t start, int32_t end) {
     seed.fwhm = right - left;
     seed.centre = (right + left) / 2.0;
     return seed;
+}
+
+}  // namespace
+
+FitSeed ComputeFitSeed(const int32_t* histogram, int32_t start, int32_t end) {
+    return SeedFrom([histogram](int32_t channel) -> double { return static_cast<uint32_t>(histogram[channel]); },
+                    start, end);
+}
+
+FitSeed ComputeFitSeed(const double* values, int32_t start, int32_t end) {
+    return SeedFrom([values](int32_t channel) { return values[channel]; }, start, end);
 }
 
 void StartFitFromSeed(PeakFit& fit, const FitSeed& seed, const int32_t* histogram, int32_t start,

@@ -67,9 +67,13 @@ bool PeakFit::ShapeReady() {
     return true;
 }
 
-double PeakFit::FitChiSquare() {
-    faulted = false;
-    if (State.histogram == nullptr) return 0;
+void PeakFit::SetFitValues(const double* values, const double* variances) {
+    State.values = values;
+    State.variances = variances;
+}
+
+template <typename Term>
+double PeakFit::SumOverRange(Term term) {
     // The model, PeakModel(x), taken apart so that the Gaussian factors can be reused.
     if (State.width < 1.0) State.width = 1.0;
     const bool shapeReady = ShapeReady();
@@ -78,9 +82,28 @@ double PeakFit::FitChiSquare() {
     for (int32_t x = s.first; x <= s.last; ++x) {
         const double gaussian = shapeReady ? shape[x - s.first] : Gaussian(x);
         const double m = s.amplitude * gaussian + (x / 1024.0 * s.slope + s.intercept);
-        const double n = static_cast<uint32_t>(s.histogram[x]);
-        // Poisson weighting; an empty channel counts with weight one.
-        sum += n > 0 ? (m - n) * (m - n) / n : (m - n) * (m - n);
+        sum += term(m, x);
+    }
+    return sum;
+}
+
+double PeakFit::FitChiSquare() {
+    faulted = false;
+    const PeakFitState& s = State;
+    double sum = 0;
+    if (s.values != nullptr && s.variances != nullptr) {
+        sum = SumOverRange([&s](double m, int32_t x) {
+            const double n = s.values[x], v = s.variances[x];
+            // Weighted by the channel's own variance; one without any counts with weight one.
+            return v > 0 ? (m - n) * (m - n) / v : (m - n) * (m - n);
+        });
+    } else {
+        if (s.histogram == nullptr) return 0;
+        sum = SumOverRange([&s](double m, int32_t x) {
+            const double n = static_cast<uint32_t>(s.histogram[x]);
+            // Poisson weighting; an empty channel counts with weight one.
+            return n > 0 ? (m - n) * (m - n) / n : (m - n) * (m - n);
+        });
     }
     double chiSquare = 0;
     Store(chiSquare, sum / (s.last - s.first + 1));

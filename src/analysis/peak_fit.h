@@ -19,6 +19,10 @@ struct PeakFitState {
     int32_t first = 0;     // first channel of the range
     int32_t last = 0;      // last channel of the range, inclusive (may be 1024)
     const int32_t* histogram = nullptr;  // counts, read as unsigned
+    // When set, the fit reads these values in place of the counts, each weighted by its variance
+    // (a net spectrum after background subtraction). Indexed by channel like the histogram.
+    const double* values = nullptr;
+    const double* variances = nullptr;
 
     double H[5][5]{}, L[5][5]{}, U[5][5]{}, X[5][5]{};  // Hessian, its LU factors and inverse
 
@@ -42,6 +46,9 @@ public:
     void SetFitStart(double slope, double intercept, double amplitude, double centre, double width,
                      const int32_t* histogram, int32_t first, int32_t last);
     // Model value at channel x; raises a width below 1 to 1 for good.
+    // Fits values[x], weighted by variances[x], instead of the histogram's counts from the next
+    // chi-square on; nullptr for both goes back to the counts. SetFitStart leaves the choice alone.
+    void SetFitValues(const double* values, const double* variances);
     double PeakModel(double x);
     double FitChiSquare();
     double ChiSquareGradient(int i);
@@ -63,6 +70,9 @@ private:
     // of a step's evaluations move only the background or the amplitude and find them ready.
     // Returns false for a range too wide to hold, which is then evaluated channel by channel.
     bool ShapeReady();
+    // The sum over the range of term(m, x) for the model value m at each channel x.
+    template <typename Term>
+    double SumOverRange(Term term);
     std::array<double, MaxFitChannels> shape{};
     bool shapeValid = false;
     double shapeCentre = 0, shapeWidth = 0;

@@ -5,67 +5,128 @@
 #include <numbers>
 
 namespace {
-constexpr double PulseLengthSamples = 2500;  // after this a pulse has died away
+
+constexpr double ElectronRestKeV = 510.999;
+constexpr double FwhmPerSigma = 2.3548;
+constexpr double ReferenceKeV = 661.657;  // the resolution is given at the Cs-137 line
+// Photofraction of a 2 inch crystal, 1 / (1 + (E / PhotoFractionKeV)^PhotoFractionPower): about
+// 0.38 at 662 keV, 0.22 at 1.33 MeV, 0.12 at 2.6 MeV, nearly 1 below 100 keV.
+constexpr double PhotoFractionKeV = 426;
+constexpr double PhotoFractionPower = 1.11;
+// Share of the Compton events whose scattered photon scatters again before it leaves the crystal,
+// filling the valley between the edge and the photopeak.
+constexpr double MultipleScatterShare = 0.2;
+// Backscattered photons come off the surroundings at 120 to 180 degrees.
+constexpr double BackscatterCosineMax = -0.5;
+// The room's scattered continuum, flat in log energy between these bounds.
+constexpr double RoomContinuumMinKeV = 30, RoomContinuumMaxKeV = 3000;
+// Tries of the Klein-Nishina rejection before the last candidate is taken; almost never reached.
+constexpr int ComptonTries = 64;
+// A source without a rate still gets a pulse now and then, rather than a division by zero.
+constexpr double MinimumRate = 1e-9;
+// Running sums this small have died away; keeping them off denormal numbers keeps them cheap.
+constexpr double NegligibleSum = 1e-30;
+
+// The Klein-Nishina cross-section per unit transferred energy, up to a constant, for a photon of
+// alpha = E / mc^2 handing the fraction s of its energy to the electron.
+double KleinNishina(double alpha, double s) {
+    const double r = s / (1 - s);
+    return 2 + r * r / (alpha * alpha) + r * (s - 2 / alpha);
 }
 
-PulseSynth::PulseSynth(uint64_t seed) : PulseSynth(seed, Options{}) {}
+// The chance that a photon of this energy interacting in the crystal leaves all of it there.
+double PhotoFraction(double energyKeV) {
+    return 1 / (1 + std::pow(energyKeV / PhotoFractionKeV, PhotoFractionPower));
+}
 
-PulseSynth::PulseSynth(uint64_t seed, const Options& options)
-    : options_(options),
-      random_(seed),
-      noise_(0.0, options.noiseSigma),
-      gap_(options.ratePerSecond / SampleRateHz) {
+}  // namespace
+
+PulseSynth::PulseSynth(uint64_t seed) : PulseSynth(seed, Cs137Source) {}
+
+PulseSynth::PulseSynth(uint64_t seed, const GammaSource& source) : PulseSynth(seed, source, Options{}) {}
+
+PulseSynth::PulseSynth(uint64_t seed, const GammaSource& source, const Options& options)
+    : source_(source), options_(options), random_(seed), noise_(0.0, options.noiseSigma) {
+    lineCount_ = std::min(static_cast<int>(source.lines.size()), static_cast<int>(cumulativeWeight_.size()));
+    double sum = 0;
+    for (int i = 0; i < lineCount_; ++i) cumulativeWeight_[i] = sum += source.lines[i].weight;
+    const double rate = options.ratePerSecond > 0 ? options.ratePerSecond : source.ratePerSecond;
+    gap_ = std::exponential_distribution<double>(std::max(rate, MinimumRate) / SampleRateHz);
+    decayFactor_ = std::exp(-1 / options.decaySamples);
+    undershootFactor_ = std::exp(-1 / options.undershootSamples);
     nextArrival_ = gap_(random_);
 }
 
-double PulseSynth::DrawHeight() {
-    const double peak = options_.photopeakHeight;
-    const double u = uniform_(random_);
-    const double sigma = options_.resolution * peak / 2.3548;
-    if (u < 0.30) return peak + sigma * std::normal_distribution<double>(0, 1)(random_);  // photopeak
-    if (u < 0.36) {  // Ba-137m K X-rays at 32 keV
-        const double x = peak * 32.0 / 662.0;
-        return x * (1 + 0.25 / 2.3548 * std::normal_distribution<double>(0, 1)(random_));
-    }
-    if (u < 0.46) {  // backscatter bump near 184 keV
-        const double b = peak * 184.0 / 662.0;
-        return b * (1 + 0.15 * std::normal_distribution<double>(0, 1)(random_));
-    }
-    // Compton continuum up to the edge at 477 keV, slightly rising toward the edge.
-    const double edge = peak * 477.0 / 662.0;
-    const double v = std::sqrt(uniform_(random_)) * 0.6 + uniform_(random_) * 0.4;
-    return std::max(2.0, edge * v + sigma * 0.5 * std::normal_distribution<double>(0, 1)(random_));
+double PulseSynth::FwhmKeV(double energyKeV) const {
+    return options_.resolution * std::sqrt(ReferenceKeV * std::max(energyKeV, 0.0));
 }
 
-double PulseSynth::Shape(double t, double height) const {
-    if (t < 0) return 0;
-    const double rise = options_.riseSamples;
-    if (t <= rise) {
-        const double s = std::sin(std::numbers::pi / 2 * t / rise);
-        return height * s * s;
+double PulseSynth::DrawComptonDeposit(double energyKeV) {
+    const double alpha = energyKeV / ElectronRestKeV;
+    const double edge = 2 * alpha / (1 + 2 * alpha);  // largest fraction one scatter hands over
+    if (uniform_(random_) < MultipleScatterShare) return energyKeV * (edge + (1 - edge) * uniform_(random_));
+    // The cross-section is largest at the edge: it bounds the rest for the rejection.
+    const double bound = KleinNishina(alpha, edge);
+    double s = 0;
+    for (int i = 0; i < ComptonTries; ++i) {
+        s = edge * uniform_(random_);
+        if (uniform_(random_) * bound <= KleinNishina(alpha, s)) break;
     }
-    const double d = t - rise;
-    const double u = options_.undershoot;
-    return height * ((1 + u) * std::exp(-d / options_.decaySamples) - u * std::exp(-d / options_.undershootSamples));
+    return energyKeV * s;
+}
+
+double PulseSynth::DrawDeposit() {
+    if (uniform_(random_) < source_.roomScatter)
+        return RoomContinuumMinKeV * std::pow(RoomContinuumMaxKeV / RoomContinuumMinKeV, uniform_(random_));
+    if (lineCount_ == 0) return 0;
+    const double pick = uniform_(random_) * cumulativeWeight_[lineCount_ - 1];
+    const int line = static_cast<int>(
+        std::upper_bound(cumulativeWeight_.begin(), cumulativeWeight_.begin() + lineCount_, pick) -
+        cumulativeWeight_.begin());
+    double energy = source_.lines[std::min(line, lineCount_ - 1)].energyKeV;
+    if (uniform_(random_) < source_.backscatter) {
+        const double cosine = -1 + (BackscatterCosineMax + 1) * uniform_(random_);
+        energy /= 1 + energy / ElectronRestKeV * (1 - cosine);
+        return energy;  // a low-energy photon: absorbed whole
+    }
+    return uniform_(random_) < PhotoFraction(energy) ? energy : DrawComptonDeposit(energy);
+}
+
+double PulseSynth::DrawHeight() {
+    const double deposit = DrawDeposit();
+    const double smeared = deposit + FwhmKeV(deposit) / FwhmPerSigma * unit_(random_);
+    return std::max(0.0, smeared * options_.heightPerKeV);
 }
 
 void PulseSynth::Generate(StereoFrame* frames, int count) {
+    const int rise = options_.riseSamples;
+    const double u = options_.undershoot;
     for (int i = 0; i < count; ++i, ++now_) {
         while (nextArrival_ <= static_cast<double>(now_)) {
-            if (activeCount_ < static_cast<int>(active_.size()))
-                active_[activeCount_++] = Pulse{static_cast<int64_t>(nextArrival_), DrawHeight()};
+            if (risingCount_ < static_cast<int>(rising_.size()))
+                rising_[risingCount_++] = Pulse{static_cast<int64_t>(nextArrival_), DrawHeight()};
             nextArrival_ += gap_(random_);
         }
         double v = noise_(random_);
-        for (int p = 0; p < activeCount_;) {
-            const double t = static_cast<double>(now_ - active_[p].start);
-            if (t > PulseLengthSamples) {
-                active_[p] = active_[--activeCount_];
+        for (int p = 0; p < risingCount_;) {
+            const auto t = now_ - rising_[p].start;
+            const double height = rising_[p].height;
+            if (t >= rise) {
+                // Risen: from here on the pulse is (1 + u) e^(-d/decay) - u e^(-d/undershoot).
+                decaySum_ += (1 + u) * height;
+                undershootSum_ += u * height;
+                rising_[p] = rising_[--risingCount_];
                 continue;
             }
-            v += Shape(t, active_[p].height);
+            const double s = std::sin(std::numbers::pi / 2 * static_cast<double>(t) / rise);
+            v += height * s * s;
             ++p;
         }
+        v += decaySum_ - undershootSum_;
+        decaySum_ *= decayFactor_;
+        undershootSum_ *= undershootFactor_;
+        if (std::abs(decaySum_) < NegligibleSum) decaySum_ = 0;
+        if (std::abs(undershootSum_) < NegligibleSum) undershootSum_ = 0;
         const double clipped = std::clamp(std::round(v), -32768.0, 32767.0);
         frames[i] = StereoFrame{static_cast<int16_t>(clipped), 0};
     }

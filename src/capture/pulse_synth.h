@@ -3,30 +3,43 @@
 #include <cstdint>
 #include <random>
 
+#include "capture/gamma_sources.h"
 #include "dsp/capture_format.h"
 
-// Makes the line-input signal of a scintillation detector with a Cs-137 source: shaped pulses
-// (a smooth rise over several samples, exponential decay with a small undershoot) with Poisson
-// arrivals, heights drawn from a photopeak, its Compton continuum, a backscatter bump and an X-ray
-// line, and white noise. Deterministic for a given seed; allocates nothing after construction.
+// Makes the line-input signal of a 2 inch NaI scintillation detector on a sound card: shaped
+// pulses (a smooth rise over several samples, exponential decay with a small undershoot) with
+// Poisson arrivals, and white noise. Each event is a photon of one of the source's lines, fully
+// absorbed (photopeak) or Compton-scattered once out of the crystal (continuum up to the Compton
+// edge, some multiple scattering above it), or one that scattered back from the surroundings first
+// (backscatter bump); for the room, also a continuum of photons scattered many times. The deposited
+// energy is smeared by the resolution, about 7 % FWHM at 662 keV and going as 1/sqrt(E). The
+// noise wall at the lowest channels comes, as on a real card, from the detector meeting the noise
+// on the pulses' tails.
+// Deterministic for a given seed; allocates nothing after construction.
 class PulseSynth {
 public:
     struct Options {
-        double ratePerSecond = 300.0;  // mean pulse rate
-        double photopeakHeight = 620;  // pulse height of the 662 keV line
-        double resolution = 0.07;      // FWHM / height of the photopeak
-        double noiseSigma = 1.0;       // white noise, in sample units
-        int riseSamples = 9;           // rise time of a pulse
-        double decaySamples = 14.0;    // decay constant
-        double undershoot = 0.02;      // undershoot depth relative to the height
-        double undershootSamples = 500;  // undershoot recovery constant (AC coupling)
+        double ratePerSecond = 0;           // mean rate of the source's events; 0 takes the source's own
+        double heightPerKeV = 620 / 661.657;  // pulse height per keV: the Cs-137 line near 620
+        double resolution = 0.07;           // FWHM / energy at 662 keV
+        double noiseSigma = 0.6;            // white noise, in sample units
+        int riseSamples = 9;                // rise time of a pulse
+        // Decay constant. Noise on a tail that is still within the longest accepted rise of its
+        // minimum can pass for a further, smaller pulse: the longer the tail, the higher the wall.
+        double decaySamples = 8.0;
+        double undershoot = 0.02;           // undershoot depth relative to the height
+        double undershootSamples = 500;     // undershoot recovery constant (AC coupling)
     };
 
-    explicit PulseSynth(uint64_t seed);
-    PulseSynth(uint64_t seed, const Options& options);
+    explicit PulseSynth(uint64_t seed);  // Cs-137 with the default options
+    PulseSynth(uint64_t seed, const GammaSource& source);
+    PulseSynth(uint64_t seed, const GammaSource& source, const Options& options);
 
     // Fills `count` frames with the next stretch of the signal (left channel; the right is silent).
     void Generate(StereoFrame* frames, int count);
+
+    // Full width at half maximum in keV of a line at energyKeV.
+    double FwhmKeV(double energyKeV) const;
 
 private:
     struct Pulse {
@@ -34,15 +47,26 @@ private:
         double height;
     };
     double DrawHeight();
-    double Shape(double t, double height) const;
+    double DrawDeposit();               // energy one source event leaves in the crystal, keV
+    double DrawComptonDeposit(double energyKeV);
 
+    const GammaSource& source_;
     Options options_;
+    std::array<double, 32> cumulativeWeight_{};  // of the source's lines (the first 32), for drawing one
+    int lineCount_ = 0;
+
     std::mt19937_64 random_;
     std::normal_distribution<double> noise_;
+    std::normal_distribution<double> unit_{0.0, 1.0};
     std::exponential_distribution<double> gap_;
     std::uniform_real_distribution<double> uniform_{0.0, 1.0};
-    std::array<Pulse, 128> active_{};  // pulses still sounding
-    int activeCount_ = 0;
+
+    // Pulses still rising are summed one by one; once risen, each one's decay and undershoot join
+    // two running sums that shrink by a constant factor every sample.
+    std::array<Pulse, 128> rising_{};
+    int risingCount_ = 0;
+    double decaySum_ = 0, undershootSum_ = 0;
+    double decayFactor_ = 0, undershootFactor_ = 0;
     int64_t now_ = 0;          // sample index of the next sample to make
     double nextArrival_ = 0;   // sample time of the next pulse
 };

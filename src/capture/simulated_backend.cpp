@@ -14,7 +14,7 @@ namespace {
 // Plays the synthetic signal on its own thread, paced by the clock: one buffer every 0.1 s.
 class SimulatedSource : public CaptureSource {
 public:
-    SimulatedSource() : synth_(std::random_device{}()) {}
+    explicit SimulatedSource(const GammaSource& source) : synth_(std::random_device{}(), source) {}
     ~SimulatedSource() override { Stop(); }
 
     int Start(FrameSink& sink) override {
@@ -61,6 +61,6 @@ private:
 
 int SimulatedBackend::Open(int index, std::unique_ptr<CaptureSource>& source) {
     if (index != 0) return CaptureBadDevice;
-    source = std::make_unique<SimulatedSource>();
+    source = std::make_unique<SimulatedSource>(source_);
     return CaptureOk;
 }

@@ -1,0 +1,20 @@
+#include "analysis/background.h"
+
+#include "dsp/capture_format.h"
+
+static_assert(MaxFitChannels == SpectrumChannels + 1, "the net spectrum holds the channel past the spectrum");
+
+double BackgroundScale(double measurementSeconds, double backgroundSeconds) {
+    return backgroundSeconds > 0 ? measurementSeconds / backgroundSeconds : 0;
+}
+
+void ComputeNetSpectrum(const int32_t* gross, const int32_t* background, double scale, NetSpectrum& net) {
+    for (int x = 0; x < SpectrumChannels; ++x) {
+        const double n = static_cast<uint32_t>(gross[x]);
+        const double b = static_cast<uint32_t>(background[x]);
+        net.counts[x] = n - scale * b;
+        net.variances[x] = n + scale * scale * b;
+    }
+    net.counts[SpectrumChannels] = 0;
+    net.variances[SpectrumChannels] = 0;
+}
