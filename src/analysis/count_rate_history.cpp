@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/capture_format.h"
+
 CountRateHistory::CountRateHistory(size_t reservedSeconds) { seconds_.reserve(reservedSeconds); }
 
 void CountRateHistory::Clear() {
@@ -15,8 +17,13 @@ void CountRateHistory::Clear() {
 void CountRateHistory::AfterBuffer(uint32_t totalPulses, float windowPulses, bool windowInForce) {
     if (++buffersInSecond_ < BuffersPerSecond) return;
     RateSecond second;
-    second.counts = totalPulses - totalAtSecond_;  // unsigned: right across the counter's wrap too
-    if (windowInForce) second.windowCounts = windowPulses - windowAtSecond_;
+    // Unsigned, so right across the counter's wrap too. A second cannot hold more pulses than
+    // samples: more means the totals went back to zero (a new measuring period restarts them), and
+    // the second then holds what was counted since.
+    second.counts = totalPulses - totalAtSecond_;
+    if (second.counts > static_cast<uint32_t>(SampleRateHz)) second.counts = totalPulses;
+    if (windowInForce)
+        second.windowCounts = windowPulses >= windowAtSecond_ ? windowPulses - windowAtSecond_ : windowPulses;
     Append(second);
     buffersInSecond_ = 0;
     totalAtSecond_ = totalPulses;

@@ -33,7 +33,8 @@ public:
     // The buffer cycle's feed, once per buffer with the run's running totals (TotalPulses,
     // WindowPulses) and whether a calibration and an activity window are in force. Every tenth
     // buffer, a second of sound, closes an entry holding the growth of the totals over that second;
-    // counting buffers instead of reading a float clock keeps the seconds exact over days.
+    // counting buffers instead of reading a float clock keeps the seconds exact over days. Totals that
+    // went back to zero within a second without a Clear count from zero.
     void AfterBuffer(uint32_t totalPulses, float windowPulses, bool windowInForce);
     void Append(const RateSecond& second);
 

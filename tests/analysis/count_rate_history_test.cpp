@@ -36,13 +36,26 @@ TEST(CountRateHistoryTest, EveryTenthBufferClosesASecondOfTheTotalsGrowth) {
     EXPECT_EQ(history.Entries()[0].windowCounts, 0.0f);
 }
 
-TEST(CountRateHistoryTest, TheTotalsWrapWithoutABogusSecond) {
-    CountRateHistory history;
-    const uint32_t nearTop = 0xFFFFFFF0u;
-    for (int buffer = 0; buffer < 10; ++buffer) history.AfterBuffer(nearTop, 0.0f, false);
-    for (int buffer = 0; buffer < 10; ++buffer) history.AfterBuffer(nearTop + 100u, 0.0f, false);
-    ASSERT_EQ(history.Seconds(), 2u);
-    EXPECT_EQ(history.Entries()[1].counts, 100u);
+TEST(CountRateHistoryTest, TotalsThatWrapOrRestartGiveNoBogusSecond) {
+    const struct {
+        const char* name;
+        uint32_t before, after;
+        float windowBefore, windowAfter;
+        uint32_t counts;
+        float windowCounts;
+    } cases[] = {
+        {"the counter wraps", 0xFFFFFFF0u, 0xFFFFFFF0u + 100u, 500.0f, 530.0f, 100, 30.0f},
+        {"a new measuring period restarts the totals", 90000, 250, 800.0f, 12.0f, 250, 12.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CountRateHistory history;
+        for (int buffer = 0; buffer < 10; ++buffer) history.AfterBuffer(c.before, c.windowBefore, true);
+        for (int buffer = 0; buffer < 10; ++buffer) history.AfterBuffer(c.after, c.windowAfter, true);
+        ASSERT_EQ(history.Seconds(), 2u);
+        EXPECT_EQ(history.Entries()[1].counts, c.counts);
+        EXPECT_EQ(history.Entries()[1].windowCounts, c.windowCounts);
+    }
 }
 
 TEST(CountRateHistoryTest, ADayFitsTheStorageTakenUpFront) {
