@@ -1,23 +1,13 @@
 // One spectrum draw, as the buffer cycle runs it ten times a second.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <cmath>
 #include <memory>
 
+#include "gui_application.h"
 #include "plot/spectrum_renderer.h"
 
 namespace {
-
-// Fonts need a GUI application; the offscreen platform needs no display.
-void EnsureGuiApplication() {
-    static int argc = 1;
-    static char name[] = "halvermoss-bench";
-    static char* argv[] = {name, nullptr};
-    if (QGuiApplication::instance()) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication application(argc, argv);
-}
 
 // A Cs-137-like spectrum: falling continuum, Compton edge and a photopeak near channel 620.
 void FillSpectrum(AcquisitionState& state) {

@@ -27,6 +27,8 @@ public:
     virtual void ReportLost(size_t frames) = 0;
     // The device stopped delivering for good (unplugged, driver error); text says why.
     virtual void ReportFault(const std::string& text) = 0;
+    // The source came to its end and stops delivering (a replayed recording ran out); text says so.
+    virtual void ReportEnd(const std::string& text) = 0;
 };
 
 // One opened device of a backend: streams continuously into a sink from Start until Stop.
@@ -37,7 +39,8 @@ public:
     virtual void Stop() = 0;
 };
 
-// A family of input devices (the sound system, the simulated detector), numbered from 0.
+// A family of input devices (the sound system, the simulated detector, a replayed recording),
+// numbered from 0 within the family.
 class CaptureBackend {
 public:
     virtual ~CaptureBackend() = default;

@@ -17,13 +17,8 @@ public:
         }
     }
     void ReportLost(size_t frames) override { lost.fetch_add(frames, std::memory_order_relaxed); }
-    void ReportFault(const std::string& text) override {
-        {
-            std::lock_guard lock(faultMutex);
-            faultText = text;
-        }
-        notify_(CaptureEvent::Fault);
-    }
+    void ReportFault(const std::string& text) override { Stopped(CaptureEvent::Fault, text); }
+    void ReportEnd(const std::string& text) override { Stopped(CaptureEvent::Finished, text); }
 
     FrameRing ring;
     std::atomic<uint64_t> lost{0};
@@ -31,6 +26,14 @@ public:
     std::string faultText;
 
 private:
+    void Stopped(CaptureEvent event, const std::string& text) {
+        {
+            std::lock_guard lock(faultMutex);
+            faultText = text;
+        }
+        notify_(event);
+    }
+
     CaptureNotify notify_;
     size_t sinceAnnounced_ = 0;  // producer thread only
 };
@@ -78,12 +81,23 @@ bool CaptureDevice::Resolve(int device, CaptureBackend*& backend, int& index) co
 
 int CaptureDevice::Open(int device, CaptureNotify notify) {
     Close();
+    unlisted_ = nullptr;
     CaptureBackend* backend = nullptr;
     int index = 0;
     if (!Resolve(device, backend, index)) return CaptureBadDevice;
+    return OpenSource(*backend, index, std::move(notify));
+}
+
+int CaptureDevice::OpenUnlisted(CaptureBackend& backend, int index, CaptureNotify notify) {
+    Close();
+    unlisted_ = &backend;
+    return OpenSource(backend, index, std::move(notify));
+}
+
+int CaptureDevice::OpenSource(CaptureBackend& backend, int index, CaptureNotify notify) {
     auto stream = std::make_unique<Stream>(std::move(notify));
     std::unique_ptr<CaptureSource> source;
-    const int result = backend->Open(index, source);
+    const int result = backend.Open(index, source);
     if (result != CaptureOk) return result;
     if (!source) return CaptureError;
     stream_ = std::move(stream);
@@ -155,6 +169,10 @@ std::string CaptureDevice::FaultText() const {
 }
 
 std::string CaptureDevice::ErrorText(int code) const {
+    if (unlisted_) {
+        std::string text = unlisted_->ErrorText(code);
+        if (!text.empty()) return text;
+    }
     for (auto* b : backends_) {
         std::string text = b->ErrorText(code);
         if (!text.empty()) return text;

@@ -27,6 +27,7 @@ enum CaptureHeaderFlags : uint32_t {
 enum class CaptureEvent {
     BufferDone,  // another buffer's worth of frames has arrived
     Fault,       // the device stopped delivering; FaultText says why
+    Finished,    // the source came to its end (a replayed recording); FaultText says so
 };
 // Called on the device's thread; it must only hand the event over to the thread that owns the window.
 using CaptureNotify = std::function<void(CaptureEvent)>;
@@ -51,6 +52,10 @@ public:
 
     // device -1 opens the system's default input device.
     int Open(int device, CaptureNotify notify);
+    // Opens device `index` of a backend that is not among the numbered ones (a replayed recording),
+    // so that it never shows in a device list. The backend must outlive this object; ErrorText
+    // speaks its result codes from here on.
+    int OpenUnlisted(CaptureBackend& backend, int index, CaptureNotify notify);
     int PrepareHeader(CaptureHeader& header);
     int AddBuffer(CaptureHeader& header);
     int Start();
@@ -63,6 +68,7 @@ public:
     bool IsOpen() const { return source_ != nullptr; }
     // Frames lost since the open: the ring overflowed, or the device reported an overrun.
     uint64_t LostFrames() const;
+    // Why the device stopped delivering: its fault, or the end of a replayed recording.
     std::string FaultText() const;
 
     static constexpr size_t RingFrames = 1u << 19;  // about 11.9 s of sound
@@ -70,8 +76,10 @@ public:
 private:
     class Stream;
     bool Resolve(int device, CaptureBackend*& backend, int& index) const;
+    int OpenSource(CaptureBackend& backend, int index, CaptureNotify notify);
 
     std::vector<CaptureBackend*> backends_;
+    CaptureBackend* unlisted_ = nullptr;  // the backend of the last OpenUnlisted
     std::unique_ptr<Stream> stream_;
     std::unique_ptr<CaptureSource> source_;
     bool started_ = false;

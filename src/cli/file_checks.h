@@ -1,8 +1,7 @@
 #pragma once
 #include <string>
 
-// Why a file cannot be read ("No such file or directory", "Is a directory"), or "" when it can.
-std::string ReadFailure(const std::string& path);
+#include "files/read_failure.h"
 
 // Why a file could not be written in its folder, or "" when it looks possible; checked before a long
 // run so that the run is not wasted. Writing can still fail later.

@@ -1,0 +1,41 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include <sndfile.h>
+
+#include "dsp/capture_format.h"
+
+// A recording read as capture frames (libsndfile), for every place that plays a file in place of the
+// sound card. Only what the sound card would deliver is taken: 16-bit PCM at 44100 frames/s, stereo
+// as it stands or mono as the left channel. The messages name the file and the cause.
+class WavReader {
+public:
+    enum class OpenResult { Opened, Unreadable, Refused };
+
+    WavReader() = default;
+    ~WavReader();
+    WavReader(const WavReader&) = delete;
+    WavReader& operator=(const WavReader&) = delete;
+
+    // On anything but Opened, Error() says what went wrong, naming the file.
+    OpenResult Open(const std::string& path);
+
+    // Fills up to `count` frames (at most BufferFrames) and returns how many; fewer only at the end
+    // of the recording or on a read error (then Failed() is true).
+    int Read(StereoFrame* frames, int count);
+    // Goes back to the first frame; false (and Failed()) when the file cannot seek.
+    bool Rewind();
+
+    int64_t Frames() const { return info_.frames; }
+    bool Failed() const { return !error_.empty(); }
+    const std::string& Error() const { return error_; }
+
+private:
+    std::string path_;
+    std::string error_;
+    SNDFILE* file_ = nullptr;
+    SF_INFO info_{};
+    std::array<int16_t, 2 * BufferFrames> interleaved_{};
+};
