@@ -11,11 +11,11 @@
 #include <QTest>
 #include <vector>
 
-#include "Unit1.h"
-#include "locale_text.h"
-#include "manual_backend.h"
-#include "paint_box.h"
-#include "typing.h"
+#include "ui/main_window/main_window.h"
+#include "ui/widgets/locale_text.h"
+#include "ui/manual_backend.h"
+#include "ui/widgets/paint_box.h"
+#include "ui/typing.h"
 
 class MainWindowFixture : public ::testing::Test {
 protected:

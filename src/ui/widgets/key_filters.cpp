@@ -1,4 +1,4 @@
-#include "key_filters.h"
+#include "ui/widgets/key_filters.h"
 
 char DigitKeyFilter(char key) {
     const auto c = static_cast<signed char>(key);

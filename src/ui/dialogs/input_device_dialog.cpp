@@ -1,14 +1,14 @@
-#include "Audio.h"
+#include "ui/dialogs/input_device_dialog.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "Settings.h"
-#include "Unit1.h"
-#include "dialog_window.h"
-#include "key_filters.h"
+#include "ui/dialogs/dpp_settings_dialog.h"
+#include "ui/main_window/main_window.h"
+#include "ui/dialogs/dialog_window.h"
+#include "ui/widgets/key_filters.h"
 
 TFormAudio::TFormAudio(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "Unit1.h"
+#include "ui/main_window/main_window.h"
 
 void TForm1::OpenAudioInput(int device) {
     WaveFormat = WaveFormatRecord{};

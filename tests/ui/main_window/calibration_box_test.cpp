@@ -2,9 +2,9 @@
 #include <QCheckBox>
 #include <QPushButton>
 
-#include "main_window_fixture.h"
-#include "numeric_edit.h"
-#include "pick_list.h"
+#include "ui/main_window_fixture.h"
+#include "ui/widgets/numeric_edit.h"
+#include "ui/widgets/pick_list.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <clocale>
 #include <exception>
 
-#include "Unit1.h"
+#include "ui/main_window/main_window.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);

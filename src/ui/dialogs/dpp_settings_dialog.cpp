@@ -1,4 +1,4 @@
-#include "Settings.h"
+#include "ui/dialogs/dpp_settings_dialog.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -8,13 +8,13 @@
 #include <algorithm>
 #include <charconv>
 
-#include "Unit1.h"
-#include "dialog_window.h"
+#include "ui/main_window/main_window.h"
+#include "ui/dialogs/dialog_window.h"
 #include "files/stored_settings.h"
-#include "handler_error.h"
-#include "key_filters.h"
-#include "locale_text.h"
-#include "numeric_edit.h"
+#include "ui/widgets/handler_error.h"
+#include "ui/widgets/key_filters.h"
+#include "ui/widgets/locale_text.h"
+#include "ui/widgets/numeric_edit.h"
 
 namespace {
 

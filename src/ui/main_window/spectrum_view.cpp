@@ -8,13 +8,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Settings.h"
-#include "Unit1.h"
+#include "ui/dialogs/dpp_settings_dialog.h"
+#include "ui/main_window/main_window.h"
 #include "analysis/calibration.h"
 #include "analysis/fit_seed.h"
 #include "analysis/selection.h"
-#include "locale_text.h"
-#include "paint_box.h"
+#include "ui/widgets/locale_text.h"
+#include "ui/widgets/paint_box.h"
 #include "plot/color_value.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "main_window_fixture.h"
-#include "numeric_edit.h"
+#include "ui/main_window_fixture.h"
+#include "ui/widgets/numeric_edit.h"
 
 namespace {
 

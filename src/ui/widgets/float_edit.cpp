@@ -1,12 +1,12 @@
-#include "float_edit.h"
+#include "ui/widgets/float_edit.h"
 
 #include <QLineEdit>
 #include <cmath>
 
 #include "files/float_text.h"
 #include "files/integer_text.h"
-#include "locale_text.h"
-#include "numeric_edit.h"
+#include "ui/widgets/locale_text.h"
+#include "ui/widgets/numeric_edit.h"
 
 namespace {
 // Half a unit in the last place above the largest single-precision value: anything below it

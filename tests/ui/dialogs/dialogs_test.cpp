@@ -11,15 +11,15 @@
 #include <QTest>
 #include <functional>
 
-#include "Audio.h"
-#include "Settings.h"
-#include "Unit1.h"
-#include "handler_error.h"
-#include "manual_backend.h"
-#include "numeric_edit.h"
-#include "paint_box.h"
+#include "ui/dialogs/input_device_dialog.h"
+#include "ui/dialogs/dpp_settings_dialog.h"
+#include "ui/main_window/main_window.h"
+#include "ui/widgets/handler_error.h"
+#include "ui/manual_backend.h"
+#include "ui/widgets/numeric_edit.h"
+#include "ui/widgets/paint_box.h"
 #include "plot/drawing_busy.h"
-#include "typing.h"
+#include "ui/typing.h"
 
 namespace {
 

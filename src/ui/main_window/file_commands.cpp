@@ -7,12 +7,12 @@
 #include <QFileDialog>
 #include <algorithm>
 
-#include "Settings.h"
-#include "Unit1.h"
+#include "ui/dialogs/dpp_settings_dialog.h"
+#include "ui/main_window/main_window.h"
 #include "files/spectrum_file.h"
 #include "files/stored_settings.h"
-#include "handler_error.h"
-#include "locale_text.h"
+#include "ui/widgets/handler_error.h"
+#include "ui/widgets/locale_text.h"
 
 namespace {
 

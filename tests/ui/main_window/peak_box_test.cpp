@@ -8,7 +8,7 @@
 #include <cmath>
 #include <random>
 
-#include "main_window_fixture.h"
+#include "ui/main_window_fixture.h"
 #include "fit_result_maker.h"
 
 namespace {

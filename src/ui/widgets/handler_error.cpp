@@ -1,4 +1,4 @@
-#include "handler_error.h"
+#include "ui/widgets/handler_error.h"
 
 #include <QMessageBox>
 

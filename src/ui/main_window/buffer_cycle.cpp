@@ -3,11 +3,11 @@
 #include <QGroupBox>
 #include <QPushButton>
 
-#include "Audio.h"
-#include "Settings.h"
-#include "Unit1.h"
+#include "ui/dialogs/input_device_dialog.h"
+#include "ui/dialogs/dpp_settings_dialog.h"
+#include "ui/main_window/main_window.h"
 #include "dsp/pulse_detector.h"
-#include "paint_box.h"
+#include "ui/widgets/paint_box.h"
 #include "plot/scope_views.h"
 
 void TForm1::MMWimData(const CaptureMessage& message) {

@@ -11,10 +11,10 @@
 #include <QTest>
 #include <ostream>
 
-#include "Settings.h"
-#include "Unit1.h"
-#include "manual_backend.h"
-#include "paint_box.h"
+#include "ui/dialogs/dpp_settings_dialog.h"
+#include "ui/main_window/main_window.h"
+#include "ui/manual_backend.h"
+#include "ui/widgets/paint_box.h"
 #include "plot/drawing_busy.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "Settings.h"
-#include "Unit1.h"
-#include "handler_error.h"
-#include "locale_text.h"
-#include "manual_backend.h"
+#include "ui/dialogs/dpp_settings_dialog.h"
+#include "ui/main_window/main_window.h"
+#include "ui/widgets/handler_error.h"
+#include "ui/widgets/locale_text.h"
+#include "ui/manual_backend.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "locale_text.h"
+#include "ui/widgets/locale_text.h"
 
 #include <QLocale>
 #include <cstdarg>

@@ -1,11 +1,11 @@
-#include "numeric_edit.h"
+#include "ui/widgets/numeric_edit.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStyle>
 
-#include "key_filters.h"
+#include "ui/widgets/key_filters.h"
 #include "plot/color_value.h"
 
 namespace {

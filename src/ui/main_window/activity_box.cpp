@@ -4,11 +4,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "Unit1.h"
-#include "float_edit.h"
-#include "key_filters.h"
-#include "locale_text.h"
-#include "numeric_edit.h"
+#include "ui/main_window/main_window.h"
+#include "ui/widgets/float_edit.h"
+#include "ui/widgets/key_filters.h"
+#include "ui/widgets/locale_text.h"
+#include "ui/widgets/numeric_edit.h"
 
 namespace {
 

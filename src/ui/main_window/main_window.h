@@ -15,7 +15,7 @@
 #include "dsp/acquisition_state.h"
 #include "dsp/capture_format.h"
 #include "dsp/signal_path.h"
-#include "pick_list.h"
+#include "ui/widgets/pick_list.h"
 #include "plot/spectrum_renderer.h"
 
 class QAction;

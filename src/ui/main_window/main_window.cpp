@@ -1,4 +1,4 @@
-#include "Unit1.h"
+#include "ui/main_window/main_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,15 +18,15 @@
 #include <QStatusBar>
 #include <stdexcept>
 
-#include "Audio.h"
-#include "Settings.h"
-#include "dialog_window.h"
+#include "ui/dialogs/input_device_dialog.h"
+#include "ui/dialogs/dpp_settings_dialog.h"
+#include "ui/dialogs/dialog_window.h"
 #include "files/isotope_list.h"
 #include "files/stored_settings.h"
-#include "float_edit.h"
-#include "locale_text.h"
-#include "paint_box.h"
-#include "pick_list.h"
+#include "ui/widgets/float_edit.h"
+#include "ui/widgets/locale_text.h"
+#include "ui/widgets/paint_box.h"
+#include "ui/widgets/pick_list.h"
 
 TForm1* Form1 = nullptr;
 TFormSettings* FormSettings = nullptr;

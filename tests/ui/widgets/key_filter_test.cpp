@@ -3,8 +3,8 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "key_filters.h"
-#include "numeric_edit.h"
+#include "ui/widgets/key_filters.h"
+#include "ui/widgets/numeric_edit.h"
 
 TEST(KeyFilters, PassChangeOrDrop) {
     struct Case {

@@ -4,9 +4,9 @@
 #include <QCoreApplication>
 #include <QFile>
 
-#include "Audio.h"
-#include "Unit1.h"
-#include "manual_backend.h"
+#include "ui/dialogs/input_device_dialog.h"
+#include "ui/main_window/main_window.h"
+#include "ui/manual_backend.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "Audio.h"
-#include "Settings.h"
-#include "Unit1.h"
-#include "manual_backend.h"
+#include "ui/dialogs/input_device_dialog.h"
+#include "ui/dialogs/dpp_settings_dialog.h"
+#include "ui/main_window/main_window.h"
+#include "ui/manual_backend.h"
 
 namespace {
 
