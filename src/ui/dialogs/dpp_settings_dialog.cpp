@@ -2,28 +2,21 @@
 
 #include <QCheckBox>
 #include <QEvent>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <algorithm>
-#include <charconv>
 
-#include "ui/main_window/main_window.h"
+#include "files/integer_text.h"
 #include "ui/dialogs/dialog_window.h"
-#include "files/stored_settings.h"
+#include "ui/widgets/control_maker.h"
 #include "ui/widgets/handler_error.h"
 #include "ui/widgets/key_filters.h"
 #include "ui/widgets/locale_text.h"
 #include "ui/widgets/numeric_edit.h"
 
-namespace {
+TFormSettings* FormSettings = nullptr;
 
-QLabel* MakeLabel(QWidget* parent, const char* text, int left, int top) {
-    auto* label = new QLabel(text, parent);
-    label->adjustSize();
-    label->move(left, top);
-    return label;
-}
+namespace {
 
 // The captions were laid out for a narrower font: one that would run under its edit moves left.
 void KeepLeftOf(QLabel* caption, const QWidget* edit) {
@@ -31,26 +24,15 @@ void KeepLeftOf(QLabel* caption, const QWidget* edit) {
     if (caption->x() + caption->width() > right) caption->move(std::max(0, right - caption->width()), caption->y());
 }
 
-QLineEdit* MakeEdit(QWidget* parent, int left, int top, int width) {
-    auto* edit = new QLineEdit(parent);
-    edit->setGeometry(left, top, width, 21);
-    return edit;
-}
-
-// The whole text as a signed decimal 32-bit integer; nothing for an empty text, any other
+// The whole text as a plain signed decimal 32-bit integer; nothing for an empty text, any other
 // character or a number too large.
-std::optional<int32_t> ParseInteger(const QString& text) {
-    const QByteArray digits = text.toLatin1();
-    const char* end = digits.constData() + digits.size();
-    int32_t value = 0;
-    const auto [stop, error] = std::from_chars(digits.constData(), end, value);
-    if (error != std::errc() || stop != end) return std::nullopt;
-    return value;
+std::optional<int32_t> ParseEditInteger(const QString& text) {
+    return ParseInteger(text.toStdString(), IntegerRules::PlainDecimal);
 }
 
 }  // namespace
 
-TFormSettings::TFormSettings(QWidget* owner)
+TFormSettings::TFormSettings(QWidget* owner, const StoredSettings& stored)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                          Qt::WindowCloseButtonHint) {
     FormSettings = this;
@@ -58,16 +40,16 @@ TFormSettings::TFormSettings(QWidget* owner)
     setFixedSize(267, 119);
 
     Label4 = MakeLabel(this, "Min pulse height:", 48, 18);
-    Edit1 = MakeEdit(this, 136, 16, 40);
+    Edit1 = MakeEdit(this, "", 136, 16, 40);
     Label7 = MakeLabel(this, "[amp q.steps]", 180, 18);
     Label5 = MakeLabel(this, "Min pulse front duration:", 19, 41);
-    Edit2 = MakeEdit(this, 136, 38, 40);
+    Edit2 = MakeEdit(this, "", 136, 38, 40);
     Label8 = MakeLabel(this, "[time q.steps]", 180, 41);
     Label6 = MakeLabel(this, "Max pulse front duration:", 16, 64);
-    Edit3 = MakeEdit(this, 136, 60, 40);
+    Edit3 = MakeEdit(this, "", 136, 60, 40);
     Label9 = MakeLabel(this, "[time q.steps]", 180, 64);
     Label10 = MakeLabel(this, "1/RC, [Hz]:", 67, 88);
-    Edit4 = MakeEdit(this, 128, 84, 57);
+    Edit4 = MakeEdit(this, "", 128, 84, 57);
     CheckBox4 = new QCheckBox("LPF", this);
     CheckBox4->setGeometry(200, 88, 41, 17);
     KeepLeftOf(Label4, Edit1);
@@ -81,8 +63,6 @@ TFormSettings::TFormSettings(QWidget* owner)
 
     // The stored integers go into the edits, and the fields are taken from the edits' texts.
     SampleRate = 44100.0f;
-    const StoredSettings stored =
-        ReadStoredSettings(QFile::encodeName(SettingsFilePath()).toStdString(), SystemDecimalSeparator());
     Edit1->setText(QString::number(stored.pulse.MinPulseHeight));
     Edit2->setText(QString::number(stored.pulse.MinPulseDuration));
     Edit3->setText(QString::number(stored.pulse.MaxPulseDuration));
@@ -99,7 +79,15 @@ TFormSettings::TFormSettings(QWidget* owner)
     InstallNumericEdit(Edit2, DigitKeyFilter, [this] { Edit2Change(); }, [this] { Edit2Exit(); });
     InstallNumericEdit(Edit3, DigitKeyFilter, [this] { Edit3Change(); }, [this] { Edit3Exit(); });
     InstallNumericEdit(Edit4, DigitKeyFilter, [this] { Edit4Change(); }, [this] { Edit4Exit(); });
+
+    for (auto [control, name] :
+         {std::pair<QObject*, const char*>{Label4, "Label4"}, {Label7, "Label7"}, {Label5, "Label5"},
+          {Label8, "Label8"}, {Label6, "Label6"}, {Label9, "Label9"}, {Label10, "Label10"}, {Edit1, "Edit1"},
+          {Edit2, "Edit2"}, {Edit3, "Edit3"}, {Edit4, "Edit4"}, {CheckBox4, "CheckBox4"}})
+        control->setObjectName(name);
 }
+
+bool TFormSettings::FilterOn() const { return CheckBox4->isChecked(); }
 
 TFormSettings::~TFormSettings() {
     if (FormSettings == this) FormSettings = nullptr;
@@ -110,7 +98,7 @@ void TFormSettings::Edit2Change() { ShowIntegerPending(Edit2, MinPulseDuration);
 void TFormSettings::Edit3Change() { ShowIntegerPending(Edit3, MaxPulseDuration); }
 
 void TFormSettings::Edit4Change() {
-    if (const auto value = ParseInteger(Edit4->text())) SetEditPending(Edit4, static_cast<float>(*value) != LpfHz);
+    if (const auto value = ParseEditInteger(Edit4->text())) SetEditPending(Edit4, static_cast<float>(*value) != LpfHz);
 }
 
 void TFormSettings::Edit1Exit() { ApplyInteger(Edit1, MinPulseHeight); }
@@ -127,7 +115,7 @@ void TFormSettings::Edit4Exit() {
 
 void TFormSettings::ShowIntegerPending(QLineEdit* edit, int32_t stored) {
     // A text that is no number yet (empty, half typed) leaves the colour as it was.
-    if (const auto value = ParseInteger(edit->text())) SetEditPending(edit, *value != stored);
+    if (const auto value = ParseEditInteger(edit->text())) SetEditPending(edit, *value != stored);
 }
 
 void TFormSettings::ApplyInteger(QLineEdit* edit, int32_t& field) {
@@ -139,7 +127,7 @@ void TFormSettings::ApplyInteger(QLineEdit* edit, int32_t& field) {
 }
 
 std::optional<int32_t> TFormSettings::ReadInteger(QLineEdit* edit) {
-    const auto value = ParseInteger(edit->text());
+    const auto value = ParseEditInteger(edit->text());
     if (!value) ShowHandlerError(this, QString("'%1' is not a valid integer value").arg(edit->text()));
     return value;
 }

@@ -5,14 +5,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "ui/dialogs/dpp_settings_dialog.h"
-#include "ui/main_window/main_window.h"
 #include "ui/dialogs/dialog_window.h"
 #include "ui/widgets/key_filters.h"
 
-TFormAudio::TFormAudio(QWidget* owner)
+TFormAudio* FormAudio = nullptr;
+
+TFormAudio::TFormAudio(QWidget* owner, const std::vector<std::string>& deviceNames, PulseSettings& settings)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                         Qt::WindowCloseButtonHint) {
+                         Qt::WindowCloseButtonHint),
+      settings_(settings) {
     FormAudio = this;
     setWindowTitle("Select Input Device");
     setFixedSize(313, 112);
@@ -27,9 +28,8 @@ TFormAudio::TFormAudio(QWidget* owner)
     Button1->setAutoDefault(false);
 
     // One entry per capture device, in device-number order; an entry's index is its number.
-    for (int i = 0; i < Form1->WaveIn.GetNumDevs(); ++i)
-        ComboBox1->addItem(QString::fromStdString(Form1->WaveIn.GetDevName(i)));
-    const int current = FormSettings->AudioDevice;
+    for (const std::string& name : deviceNames) ComboBox1->addItem(QString::fromStdString(name));
+    const int current = settings_.AudioDevice;
     if (current >= 0 && current < ComboBox1->count()) {
         ComboBox1->setCurrentIndex(current);
     } else {
@@ -45,14 +45,22 @@ TFormAudio::TFormAudio(QWidget* owner)
     ComboBox1->installEventFilter(this);
     ComboBox1->lineEdit()->installEventFilter(this);
     Button1->installEventFilter(this);
+    ComboBox1->setObjectName("ComboBox1");
+    Button1->setObjectName("Button1");
 }
 
 TFormAudio::~TFormAudio() {
     if (FormAudio == this) FormAudio = nullptr;
 }
 
+std::optional<int32_t> TFormAudio::TakeDeviceChoice() {
+    if (!DeviceChanged) return std::nullopt;
+    DeviceChanged = false;
+    return NewDevice;
+}
+
 void TFormAudio::ComboBox1Select(int index) {
-    FormSettings->AudioDevice = index;
+    settings_.AudioDevice = index;
     NewDevice = index;
     DeviceChanged = true;
 }

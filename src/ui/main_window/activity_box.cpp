@@ -1,6 +1,6 @@
 // The activity box of the main window: A = (count rate in the energy window - background) * factor.
-// The detector counts the window and the spectrum draw shows the rate and A; these handlers keep
-// the four values.
+// The detector counts the window, the counters give its rate (ReadCountRates) and the spectrum
+// view shows the rate and A; these handlers keep the four values.
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -53,6 +53,6 @@ void TForm1::Edit4Exit() { ApplyFloat(Edit4, FloatFromText(Edit4->text()), State
 // '^': the window rate measured now becomes the background. The text changes while the old
 // background is still in force, so the edit shows yellow when the two differed.
 void TForm1::Button6Click() {
-    ShowEditText(Edit3, FloatText(Spectrum.WindowCps));
-    State.ActBckg = Spectrum.WindowCps;
+    ShowEditText(Edit3, FloatText(State.WindowCps));
+    State.ActBckg = State.WindowCps;
 }

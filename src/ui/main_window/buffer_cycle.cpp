@@ -1,17 +1,52 @@
-// The buffer cycle: everything live happens here, once per finished capture buffer.
-#include <QCheckBox>
+// The buffer cycle: everything live happens here, once per finished capture buffer. The signal
+// path runs in its one order (RunSignalPath); the window's own steps go in between.
 #include <QGroupBox>
 #include <QPushButton>
 
-#include "ui/dialogs/input_device_dialog.h"
-#include "ui/dialogs/dpp_settings_dialog.h"
-#include "ui/main_window/main_window.h"
-#include "dsp/pulse_detector.h"
-#include "ui/widgets/paint_box.h"
+#include "dsp/buffer_processing.h"
 #include "plot/scope_views.h"
+#include "ui/dialogs/dpp_settings_dialog.h"
+#include "ui/dialogs/input_device_dialog.h"
+#include "ui/main_window/main_window.h"
+#include "ui/widgets/paint_box.h"
+
+namespace {
+
+class WindowSteps : public BufferSteps {
+public:
+    explicit WindowSteps(TForm1& form) : form_(form) {}
+
+    // Give the buffer back at once, or switch to the device the user chose.
+    void AfterLeftChannel() override {
+        if (const auto device = FormAudio->TakeDeviceChoice()) {
+            form_.CloseAudioInput();
+            form_.OpenAudioInput(*device);
+        } else {
+            form_.QueueCaptureBuffer();
+        }
+    }
+
+    // A released selection refines its fit by one step per buffer, on the growing spectrum.
+    void AfterFilter() override {
+        if (static_cast<uint32_t>(form_.SelectionStart) < static_cast<uint32_t>(form_.SelectionEnd) &&
+            !form_.SelectionDragging && form_.Fit.RangeSet) {
+            if (!form_.Fit.FitPeak()) form_.SetStatusText("Least squares fit fault, try another selection.");
+            form_.ShowFitResults(form_.Fit.Result);
+        }
+    }
+
+    // Button7's caption is the acquisition state.
+    bool Counting() override { return form_.Button7->text() == "Stop"; }
+
+    void AfterDetector() override { form_.ShowBufferViews(); }
+
+private:
+    TForm1& form_;
+};
+
+}  // namespace
 
 void TForm1::MMWimData(const CaptureMessage& message) {
-    const int n = BufferFrames;  // the buffer length handed to the device is always 17640 bytes
     if (message.Msg == MM_WIM_DATA && !AudioClosing) {
         // Take the finished buffer back from the device.
         WaveIn.Stop();
@@ -24,44 +59,27 @@ void TForm1::MMWimData(const CaptureMessage& message) {
             ShownLostFrames = WaveIn.LostFrames();
             SetStatusText(QString("Lost frames: %1").arg(ShownLostFrames));
         }
-
-        Signal.TakeLeftChannel(CaptureFrames.data(), n);
-
-        // Give the buffer back at once, or switch to the device the user chose.
-        if (FormAudio->DeviceChanged) {
-            FormAudio->DeviceChanged = false;
-            CloseAudioInput();
-            OpenAudioInput(FormAudio->NewDevice);
-        } else {
-            QueueCaptureBuffer();
-        }
-
-        Signal.Filter(*FormSettings, FormSettings->CheckBox4->isChecked(), n);
-
-        // A released selection refines its fit by one step per buffer, on the growing spectrum.
-        if (static_cast<uint32_t>(SelectionStart) < static_cast<uint32_t>(SelectionEnd) && !SelectionDragging &&
-            Fit.RangeSet) {
-            if (!Fit.FitPeak()) SetStatusText("Least squares fit fault, try another selection.");
-            ShowFitResults(Fit.Result);
-        }
-
-        if (Button7->text() == "Stop") DetectPulses(Signal.LeftSamples.data(), State, *FormSettings);
-
-        const bool dialogShown = FormSettings->isVisible() || FormAudio->isVisible();
-        GroupBox1->setVisible(dialogShown);
-        GroupBox2->setVisible(dialogShown);
-        if (dialogShown) {
-            const QColor buttonFace = palette().color(QPalette::Button);
-            DrawRefPulse(PaintBox3->Canvas(), State.RefPulseSum.data(), RefPulseNorm.data(), RefPulseLength,
-                         *FormSettings, buttonFace);
-            PaintBox3->update();
-            DrawInputTrace(PaintBox1->Canvas(), Signal.LeftSamples.data(), Signal.PrevLeftSamples.data(), n,
-                           *FormSettings, buttonFace);
-            PaintBox1->update();
-        } else {
-            DrawSpectrum(PaintBox2, State.Histogram.data(), SpectrumChannels);
-        }
+        WindowSteps steps(*this);
+        RunSignalPath(CaptureFrames.data(), Signal, State, *FormSettings, FormSettings->FilterOn(), steps);
     }
-    AdvanceBufferTime(State.TotalTime);
-    AdvanceBufferTime(State.SecondTimer);
+    // The clock runs on also for a notification that brought no buffer to process.
+    AdvanceBufferClock(State);
+}
+
+void TForm1::ShowBufferViews() {
+    // While a dialog is open the scope views lie over the spectrum, which is not drawn.
+    const bool dialogShown = FormSettings->isVisible() || FormAudio->isVisible();
+    GroupBox1->setVisible(dialogShown);
+    GroupBox2->setVisible(dialogShown);
+    if (dialogShown) {
+        const QColor buttonFace = palette().color(QPalette::Button);
+        DrawRefPulse(PaintBox3->Canvas(), State.RefPulseSum.data(), RefPulseNorm.data(), RefPulseLength,
+                     *FormSettings, buttonFace);
+        PaintBox3->update();
+        DrawInputTrace(PaintBox1->Canvas(), Signal.LeftSamples.data(), Signal.PrevLeftSamples.data(), BufferFrames,
+                       *FormSettings, buttonFace);
+        PaintBox1->update();
+    } else {
+        DrawSpectrum(PaintBox2, State.Histogram.data(), SpectrumChannels);
+    }
 }

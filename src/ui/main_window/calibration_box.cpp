@@ -1,31 +1,21 @@
-// The peak box and the energy calibration box of the main window: the results of each fit step,
-// and the two calibration points built from fitted centres and known energies.
+// The energy calibration box of the main window: two calibration points built from fitted
+// centres and known energies.
 #include <QAbstractItemView>
 #include <QCheckBox>
-#include <QFrame>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "ui/main_window/main_window.h"
 #include "analysis/calibration.h"
-#include "analysis/fit_display.h"
+#include "ui/main_window/main_window.h"
 #include "ui/widgets/float_edit.h"
 #include "ui/widgets/key_filters.h"
 #include "ui/widgets/locale_text.h"
 #include "ui/widgets/numeric_edit.h"
 #include "ui/widgets/pick_list.h"
-#include "plot/color_value.h"
 
 namespace {
 
 constexpr int IsotopeListWidth = 190;  // room for an energy and a nuclide's name
-
-// Labels grow with their text, as auto-sized labels do.
-void SetCaption(QLabel* label, const std::string& text) {
-    label->setText(QString::fromStdString(text));
-    label->adjustSize();
-}
 
 // The energy of an isotope line: the characters up to the first space after any leading spaces.
 // Only spaces delimit; a tab is part of the token.
@@ -38,21 +28,6 @@ QString FirstToken(const QString& line) {
 }
 
 }  // namespace
-
-void TForm1::ShowFitResults(const FitResult& result) {
-    const FitResultsDisplay shown = ComposeFitResults(result, CheckBox5->isChecked(), State);
-    SetCaption(Label11, shown.label11);
-    QPalette palette = Panel1->palette();
-    palette.setColor(QPalette::Window, ColorFromValue(shown.panel1Colour));
-    Panel1->setPalette(palette);
-    SetStatusText(QString::fromStdString(shown.statusText));
-    SetCaption(Label12, shown.label12);
-    SetCaption(Label13, shown.label13);
-    SetCaption(Label22, shown.label22);
-    FitCentre = shown.fitCentre;
-    SetCaption(Label14, shown.label14);
-    SetCaption(Label15, shown.label15);
-}
 
 void TForm1::ConnectCalibrationBox() {
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });

@@ -7,10 +7,10 @@
 #include <QFileDialog>
 #include <algorithm>
 
-#include "ui/dialogs/dpp_settings_dialog.h"
-#include "ui/main_window/main_window.h"
 #include "files/spectrum_file.h"
 #include "files/stored_settings.h"
+#include "ui/dialogs/dpp_settings_dialog.h"
+#include "ui/main_window/main_window.h"
 #include "ui/widgets/handler_error.h"
 #include "ui/widgets/locale_text.h"
 
@@ -32,10 +32,12 @@ QString SettingsFilePath() {
 
 void SetSettingsFilePathOverride(const QString& path) { settingsPathOverride = path; }
 
+StoredSettings ReadSettingsFile() { return ReadStoredSettings(LocalPath(SettingsFilePath()), LocaleDecimalSeparator()); }
+
 void TForm1::FormClose() {
     StoredSettings settings;
     settings.pulse = *FormSettings;
-    settings.lpfOn = FormSettings->CheckBox4->isChecked();
+    settings.lpfOn = FormSettings->FilterOn();
     settings.calCh1 = State.CalCh1;
     settings.calCh2 = State.CalCh2;
     settings.calE1 = State.CalE1;
@@ -48,7 +50,7 @@ void TForm1::FormClose() {
     // All keys are written in one replacement of the file, so a failure leaves the old file whole;
     // the window closes all the same.
     const QString path = SettingsFilePath();
-    if (!WriteStoredSettings(LocalPath(path), settings, SystemDecimalSeparator()))
+    if (!WriteStoredSettings(LocalPath(path), settings, LocaleDecimalSeparator()))
         ShowHandlerError(this, QString("Unable to write to %1").arg(QDir::toNativeSeparators(path)));
 }
 

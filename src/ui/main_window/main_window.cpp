@@ -18,19 +18,16 @@
 #include <QStatusBar>
 #include <stdexcept>
 
-#include "ui/dialogs/input_device_dialog.h"
-#include "ui/dialogs/dpp_settings_dialog.h"
-#include "ui/dialogs/dialog_window.h"
 #include "files/isotope_list.h"
-#include "files/stored_settings.h"
+#include "ui/dialogs/dialog_window.h"
+#include "ui/dialogs/dpp_settings_dialog.h"
+#include "ui/dialogs/input_device_dialog.h"
+#include "ui/widgets/control_maker.h"
 #include "ui/widgets/float_edit.h"
 #include "ui/widgets/locale_text.h"
 #include "ui/widgets/paint_box.h"
-#include "ui/widgets/pick_list.h"
 
 TForm1* Form1 = nullptr;
-TFormSettings* FormSettings = nullptr;
-TFormAudio* FormAudio = nullptr;
 
 const QEvent::Type CaptureMessage::EventType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
@@ -38,31 +35,6 @@ namespace {
 
 constexpr int MinimumWidth = 1051;
 constexpr int MinimumHeight = 480;
-
-template <class Widget>
-Widget* Place(Widget* widget, int left, int top, int width = -1, int height = -1) {
-    if (width < 0 || height < 0) {
-        widget->adjustSize();
-        if (width < 0) width = widget->width();
-        if (height < 0) height = widget->height();
-    }
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
-
-QLabel* MakeLabel(QWidget* parent, const QString& text, int left, int top) {
-    return Place(new QLabel(text, parent), left, top);
-}
-
-QPushButton* MakeButton(QWidget* parent, const QString& text, int left, int top, int width, int height) {
-    auto* button = new QPushButton(text, parent);
-    button->setFocusPolicy(Qt::TabFocus);
-    return Place(button, left, top, width, height);
-}
-
-QLineEdit* MakeEdit(QWidget* parent, const QString& text, int left, int top, int width) {
-    return Place(new QLineEdit(text, parent), left, top, width, 21);
-}
 
 }  // namespace
 
@@ -92,8 +64,7 @@ TForm1::TForm1(QWidget* owner, std::vector<CaptureBackend*> backends) : QMainWin
     Label18->setText(QString(QChar(0x00B1)));
 
     // 6. The main window's share of the settings file.
-    const StoredSettings stored =
-        ReadStoredSettings(QFile::encodeName(SettingsFilePath()).toStdString(), SystemDecimalSeparator());
+    const StoredSettings stored = ReadSettingsFile();
     ApplyCalibrationAndActivity(stored, State);
     // 7. Calibration values.
     ShowEditText(Edit30, FloatText(State.CalCh1));
@@ -124,7 +95,7 @@ void TForm1::CreateControls() {
     auto* client = new QWidget(this);
     setCentralWidget(client);
 
-    PaintBox2 = Place(new PaintBox(client), 16, 120, 1017, 497);
+    PaintBox2 = Placed(new PaintBox(client), 16, 120, 1017, 497);
 
     Label1 = MakeLabel(client, "TotalPulses: 0", 16, 100);
     Label2 = MakeLabel(client, "AvgCountSpeed: 0", 176, 100);
@@ -141,21 +112,21 @@ void TForm1::CreateControls() {
     Button7 = MakeButton(client, "Stop", 952, 94, 67, 22);
 
     // Energy calibration: per point a '.' button, channel, energy, isotope list and '<<' button.
-    GroupBox7 = Place(new QGroupBox("Energy calibration", client), 8, 0, 340, 92);
+    GroupBox7 = Placed(new QGroupBox("Energy calibration", client), 8, 0, 340, 92);
     MakeLabel(GroupBox7, "Channel", 22, 16);
     MakeLabel(GroupBox7, "E, keV", 90, 16);
     MakeLabel(GroupBox7, "Isotopes", 162, 16);
     Button3 = MakeButton(GroupBox7, ".", 6, 40, 9, 11);
     Edit30 = MakeEdit(GroupBox7, "0", 18, 35, 64);
     Edit32 = MakeEdit(GroupBox7, "0", 86, 35, 68);
-    ComboBox1 = Place(new PickList(GroupBox7), 158, 35, 137, 21);
+    ComboBox1 = Placed(new PickList(GroupBox7), 158, 35, 137, 21);
     Button1 = MakeButton(GroupBox7, "<<", 300, 35, 32, 21);
     Button4 = MakeButton(GroupBox7, ".", 6, 66, 9, 11);
     Edit31 = MakeEdit(GroupBox7, "0", 18, 61, 64);
     Edit33 = MakeEdit(GroupBox7, "0", 86, 61, 68);
-    ComboBox2 = Place(new PickList(GroupBox7), 158, 61, 137, 21);
+    ComboBox2 = Placed(new PickList(GroupBox7), 158, 61, 137, 21);
     Button2 = MakeButton(GroupBox7, "<<", 300, 61, 32, 21);
-    CheckBox5 = Place(new QCheckBox("Ok", GroupBox7), 300, 14, 38, 18);
+    CheckBox5 = Placed(new QCheckBox("Ok", GroupBox7), 300, 14, 38, 18);
     Edit30->setEnabled(false);
     Edit31->setEnabled(false);
     Button1->setEnabled(false);
@@ -163,8 +134,8 @@ void TForm1::CreateControls() {
     CheckBox5->setEnabled(false);
 
     // Peak evaluations, shown once a peak has been selected.
-    GroupBox5 = Place(new QGroupBox("Peak evaluations", client), 354, 0, 246, 92);
-    Panel1 = Place(new QFrame(GroupBox5), 8, 21, 9, 9);
+    GroupBox5 = Placed(new QGroupBox("Peak evaluations", client), 354, 0, 246, 92);
+    Panel1 = Placed(new QFrame(GroupBox5), 8, 21, 9, 9);
     Panel1->setAutoFillBackground(true);
     Label11 = MakeLabel(GroupBox5, "xi_2: undefined", 22, 17);
     Label11->setToolTip("Left mouse rey - peak selection; right - toggle view");
@@ -178,7 +149,7 @@ void TForm1::CreateControls() {
     GroupBox5->setVisible(false);
 
     // Activity measurements, shown while the calibration is in force.
-    GroupBox4 = Place(new QGroupBox("Activity measurements", client), 604, 0, 246, 92);
+    GroupBox4 = Placed(new QGroupBox("Activity measurements", client), 604, 0, 246, 92);
     MakeLabel(GroupBox4, "Counts from", 6, 19);
     Edit1 = MakeEdit(GroupBox4, "min", 72, 16, 44);
     MakeLabel(GroupBox4, "to", 120, 19);
@@ -194,11 +165,11 @@ void TForm1::CreateControls() {
     GroupBox4->setVisible(false);
 
     // The scope views lie over the upper left of the spectrum while a dialog is open.
-    GroupBox1 = Place(new QGroupBox("Input", client), 8, 120, 767, 153);
-    PaintBox1 = Place(new PaintBox(GroupBox1), 0, 16, 766, 121);
+    GroupBox1 = Placed(new QGroupBox("Input", client), 8, 120, 767, 153);
+    PaintBox1 = Placed(new PaintBox(GroupBox1), 0, 16, 766, 121);
     GroupBox1->setVisible(false);
-    GroupBox2 = Place(new QGroupBox("RefPulse", client), 8, 272, 137, 121);
-    PaintBox3 = Place(new PaintBox(GroupBox2), 1, 16, 134, 97);
+    GroupBox2 = Placed(new QGroupBox("RefPulse", client), 8, 272, 137, 121);
+    PaintBox3 = Placed(new PaintBox(GroupBox2), 1, 16, 134, 97);
     GroupBox2->setVisible(false);
 
     // Its caption names the view the user can switch to: "Log" while the linear view is shown.
@@ -208,6 +179,23 @@ void TForm1::CreateControls() {
     StatusBar1 = statusBar();
     statusText_ = new QLabel("No audio devices detected yet.", StatusBar1);
     StatusBar1->addWidget(statusText_, 1);
+
+    // The design names, for tests and tools that look controls up by name.
+    const std::pair<QObject*, const char*> names[] = {
+        {PaintBox2, "PaintBox2"}, {Label1, "Label1"},       {Label2, "Label2"},       {Label23, "Label23"},
+        {Label3, "Label3"},       {Label21, "Label21"},     {Label26, "Label26"},     {Button9, "Button9"},
+        {Label24, "Label24"},     {Label25, "Label25"},     {Button10, "Button10"},   {Button8, "Button8"},
+        {Button7, "Button7"},     {GroupBox7, "GroupBox7"}, {Button3, "Button3"},     {Edit30, "Edit30"},
+        {Edit32, "Edit32"},       {ComboBox1, "ComboBox1"}, {Button1, "Button1"},     {Button4, "Button4"},
+        {Edit31, "Edit31"},       {Edit33, "Edit33"},       {ComboBox2, "ComboBox2"}, {Button2, "Button2"},
+        {CheckBox5, "CheckBox5"}, {GroupBox5, "GroupBox5"}, {Panel1, "Panel1"},       {Label11, "Label11"},
+        {Label12, "Label12"},     {Label18, "Label18"},     {Label14, "Label14"},     {Label13, "Label13"},
+        {Label17, "Label17"},     {Label15, "Label15"},     {Label22, "Label22"},     {GroupBox4, "GroupBox4"},
+        {Edit1, "Edit1"},         {Edit2, "Edit2"},         {Edit3, "Edit3"},         {Edit4, "Edit4"},
+        {Label8, "Label8"},       {Button6, "Button6"},     {Label10, "Label10"},     {GroupBox1, "GroupBox1"},
+        {PaintBox1, "PaintBox1"}, {GroupBox2, "GroupBox2"}, {PaintBox3, "PaintBox3"}, {Button5, "Button5"},
+        {StatusBar1, "StatusBar1"}};
+    for (const auto& [control, name] : names) control->setObjectName(name);
 }
 
 void TForm1::CreateMenu() {
@@ -223,6 +211,9 @@ void TForm1::CreateMenu() {
     InputDevice1->setShortcut(QKeySequence("Ctrl+I"));
     connect(DigitalP1, &QAction::triggered, this, [this] { DigitalP1Click(); });
     connect(InputDevice1, &QAction::triggered, this, [this] { InputDevice1Click(); });
+    for (auto [action, name] : {std::pair{Save1, "Save1"}, std::pair{Save2, "Save2"},
+                                std::pair{DigitalP1, "DigitalP1"}, std::pair{InputDevice1, "InputDevice1"}})
+        action->setObjectName(name);
 }
 
 void TForm1::DigitalP1Click() { ShowCentredOn(FormSettings, this); }
@@ -279,8 +270,11 @@ void CreateProgramWindows(std::vector<CaptureBackend*> backends) {
         Form1 = nullptr;
         throw;
     }
-    new TFormSettings(Form1);
-    new TFormAudio(Form1);
+    // The dialogs get what they need handed to them: the settings record and the device list.
+    new TFormSettings(Form1, ReadSettingsFile());
+    std::vector<std::string> devices;
+    for (int i = 0; i < Form1->WaveIn.GetNumDevs(); ++i) devices.push_back(Form1->WaveIn.GetDevName(i));
+    new TFormAudio(Form1, devices, *FormSettings);
 }
 
 void DestroyProgramWindows() {

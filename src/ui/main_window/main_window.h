@@ -15,8 +15,9 @@
 #include "dsp/acquisition_state.h"
 #include "dsp/capture_format.h"
 #include "dsp/signal_path.h"
-#include "ui/widgets/pick_list.h"
+#include "files/stored_settings.h"
 #include "plot/spectrum_renderer.h"
+#include "ui/widgets/pick_list.h"
 
 class QAction;
 class QCheckBox;
@@ -59,32 +60,73 @@ public:
     explicit TForm1(QWidget* owner = nullptr, std::vector<CaptureBackend*> backends = InstalledCaptureBackends());
     ~TForm1() override;
 
-    // Controls, by their design names.
-    PaintBox* PaintBox2;
-    QLabel *Label1, *Label2, *Label23, *Label3, *Label21;
-    QLabel *Label26, *Label24, *Label25;
-    QPushButton *Button9, *Button10, *Button8, *Button7;
-    QStatusBar* StatusBar1;
+    // Controls, by their design names, grouped by the box they sit in.
+
+    // Spectrum view and counter line.
+    PaintBox* PaintBox2;  // the spectrum; left drag selects a peak, right click flips Log/Linear
+    QLabel* Label1;       // "TotalPulses: ..."
+    QLabel* Label2;       // "AvgCountSpeed: ..."
+    QLabel* Label23;      // "LastSecCountSpeed: ...", the once-a-second rate
+    QLabel* Label3;       // "TotalTime: ..."
+    QLabel* Label21;      // the cursor readout, channel or energy
+    QPushButton* Button8;  // Clear: empties the spectrum and the counters
+    QPushButton* Button7;  // Start/Stop; its caption is the acquisition state ("Stop" while counting)
+    QPushButton* Button5;  // hidden; its caption names the view to switch to ("Log" or "Linear")
+
+    // Software gain.
+    QLabel* Label26;       // "Software Gain:"
+    QPushButton* Button9;  // "<": half the factor
+    QLabel* Label24;       // "x"
+    QLabel* Label25;       // the factor, 1..32
+    QPushButton* Button10;  // ">": twice the factor
+
+    // Energy calibration box: two points of channel and energy.
     QGroupBox* GroupBox7;
-    QLineEdit *Edit30, *Edit31, *Edit32, *Edit33;
-    PickList *ComboBox1, *ComboBox2;
-    QPushButton *Button1, *Button2, *Button3, *Button4;
-    QCheckBox* CheckBox5;
+    QLineEdit* Edit30;       // point 1 channel (read only, taken by Button1)
+    QLineEdit* Edit31;       // point 2 channel (read only, taken by Button2)
+    QLineEdit* Edit32;       // point 1 energy, keV
+    QLineEdit* Edit33;       // point 2 energy, keV
+    PickList* ComboBox1;     // isotope lines for point 1; a pick fills Edit32
+    PickList* ComboBox2;     // isotope lines for point 2; a pick fills Edit33
+    QPushButton* Button1;    // '<<': the fitted centre becomes point 1's channel
+    QPushButton* Button2;    // '<<': the same for point 2
+    QPushButton* Button3;    // '.': point 1 to the origin
+    QPushButton* Button4;    // '.': point 2 to the origin
+    QCheckBox* CheckBox5;    // "Ok": the calibration is in force (axis and readouts in keV)
+
+    // Peak box: the fit of the selected peak, shown once a peak has been selected.
     QGroupBox* GroupBox5;
-    QLabel *Label11, *Label12, *Label13, *Label22, *Label14, *Label15, *Label17, *Label18;
-    QFrame* Panel1;
+    QFrame* Panel1;   // the judgement colour of the fit
+    QLabel* Label11;  // chi-square per channel
+    QLabel* Label12;  // FWHM in percent
+    QLabel* Label18;  // plus-minus sign
+    QLabel* Label14;  // error of the FWHM
+    QLabel* Label13;  // centre in channels
+    QLabel* Label17;  // plus-minus sign
+    QLabel* Label15;  // error of the centre
+    QLabel* Label22;  // peak energy
+
+    // Activity box, shown while the calibration is in force.
     QGroupBox* GroupBox4;
-    QLineEdit *Edit1, *Edit2, *Edit3, *Edit4;
-    QPushButton* Button6;
-    QLabel *Label8, *Label10;
+    QLineEdit* Edit1;       // window from, keV
+    QLineEdit* Edit2;       // window to, keV
+    QLineEdit* Edit3;       // background rate, counts/s
+    QLineEdit* Edit4;       // conversion factor, Bq/(counts/s)
+    QPushButton* Button6;   // '^': the window rate now becomes the background
+    QLabel* Label8;         // "A = ... [Bq]"
+    QLabel* Label10;        // "cps: ... [1/s]", the window count rate
+
+    // Scope views, over the upper left of the spectrum while a dialog is open.
     QGroupBox* GroupBox1;
-    PaintBox* PaintBox1;
+    PaintBox* PaintBox1;  // "Input": the detection signal of the last two buffers
     QGroupBox* GroupBox2;
-    PaintBox* PaintBox3;
-    QPushButton* Button5;
+    PaintBox* PaintBox3;  // "RefPulse": the averaged pulse shape
+
+    QStatusBar* StatusBar1;  // one text panel
+    QAction *Save1, *Save2;               // "File": "Open", "Save"
+    QAction *DigitalP1, *InputDevice1;    // "Settings": the two dialogs
     QStringList Memo2;  // line buffer of the isotope list
     QStringList Memo1;  // line buffer of the spectrum file commands
-    QAction *Save1, *Save2, *DigitalP1, *InputDevice1;
 
     // Status bar, one simple text panel.
     void SetStatusText(const QString& text);
@@ -106,8 +148,10 @@ public:
     void DigitalP1Click();
     void InputDevice1Click();
 
-    // The buffer cycle, run once per finished buffer.
+    // The buffer cycle, run once per finished buffer, and its views: the spectrum, or the scope
+    // views while a dialog is open.
     void MMWimData(const CaptureMessage& message);
+    void ShowBufferViews();
 
     // Spectrum view: drawing, mouse selection and readout, window size, acquisition controls.
     void DrawSpectrum(PaintBox* box, const int32_t* counts, int n);
@@ -162,14 +206,14 @@ public:
     uint64_t ShownLostFrames = 0;  // lost frames of this opening already shown in the status bar
 
     // Program-wide state shared by the handlers and the buffer cycle.
-    AcquisitionState State;  // Histogram, RefPulseSum, counters, calibration, activity values
+    AcquisitionState State;  // Histogram, RefPulseSum, counters and rates, calibration, activity values
     bool AudioClosing = false;
     int32_t SelectionStart = 0;
     int32_t SelectionEnd = 0;
     bool SelectionDragging = false;
     float FitCentre = 0.0f;
     QImage SpectrumBitmap;
-    SpectrumRenderer Spectrum;  // plot geometry of the last draw, DisplayValues, WindowCps
+    SpectrumRenderer Spectrum;  // plot geometry of the last draw, DisplayValues
     PeakFit Fit;                // the program's one peak fit
 
 protected:
@@ -188,19 +232,18 @@ private:
     uint64_t captureGeneration_ = 0;
 };
 
-// The three windows, created in this order and alive for the whole run.
+// The main window, alive for the whole run (the dialogs declare theirs).
 extern TForm1* Form1;
-class TFormSettings;
-class TFormAudio;
-extern TFormSettings* FormSettings;
-extern TFormAudio* FormAudio;
 
 // The settings file: the executable's path with the extension ".ini". Tests point it elsewhere;
 // an empty override goes back to the executable's.
 QString SettingsFilePath();
 void SetSettingsFilePathOverride(const QString& path);
+// Its contents, with the user's decimal separator (defaults for a missing file).
+StoredSettings ReadSettingsFile();
 
-// Creates the three windows in their order; throws when start-up cannot go on.
+// Creates the three windows in their order: the main window, then the dialogs, each handed what
+// it needs of the others. Throws when start-up cannot go on.
 void CreateProgramWindows(std::vector<CaptureBackend*> backends = InstalledCaptureBackends());
 // Destroys them in reverse order (used by tests and at exit).
 void DestroyProgramWindows();

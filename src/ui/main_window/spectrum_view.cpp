@@ -8,14 +8,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/dialogs/dpp_settings_dialog.h"
-#include "ui/main_window/main_window.h"
 #include "analysis/calibration.h"
 #include "analysis/fit_seed.h"
 #include "analysis/selection.h"
+#include "dsp/count_rates.h"
+#include "plot/color_value.h"
+#include "plot/counter_texts.h"
+#include "ui/dialogs/dpp_settings_dialog.h"
+#include "ui/main_window/main_window.h"
+#include "ui/widgets/control_maker.h"
 #include "ui/widgets/locale_text.h"
 #include "ui/widgets/paint_box.h"
-#include "plot/color_value.h"
 
 namespace {
 
@@ -23,12 +26,6 @@ constexpr uint32_t PlotBackground = 0xFFFFFF;
 constexpr double ReadoutLimit = 100000;  // larger channels or energies leave the readout as it is
 
 QString GainFactorText(uint8_t gainShift) { return QString::number(1 << (MaxGainShift - gainShift)); }
-
-// Labels grow with their text, as auto-sized labels do; a fixed width would cut the counters off.
-void SetCaption(QLabel* label, const QString& text) {
-    label->setText(text);
-    label->adjustSize();
-}
 
 // The pixel column under the cursor.
 int64_t PixelX(const QMouseEvent* event) { return static_cast<int64_t>(std::floor(event->position().x())); }
@@ -57,8 +54,9 @@ void TForm1::DrawSpectrum(PaintBox* box, const int32_t* counts, int n) {
     in.calibrationInUse = CheckBox5->isChecked();
     in.fit = &Fit;
     in.font = box->font();
-    SpectrumTexts texts;
-    if (!Spectrum.DrawSpectrum(SpectrumBitmap, box->size(), in, State, texts)) return;
+    if (!Spectrum.DrawSpectrum(SpectrumBitmap, box->size(), in, State)) return;
+    // The counter line goes with each drawn spectrum; the rates are read from the counters here.
+    const CounterTexts texts = ComposeCounterTexts(State, ReadCountRates(State), in.calibrationInUse);
 
     box->SetColor(ColorFromValue(PlotBackground));
     box->ShowPicture(SpectrumBitmap);

@@ -15,7 +15,7 @@ constexpr double SinglePrecisionLimit = 0x1.ffffffp+127;
 }  // namespace
 
 std::optional<float> FloatFromText(const QString& text) {
-    const auto value = ParseFloat(text.toStdString(), SystemDecimalSeparator());
+    const auto value = ParseFloat(text.toStdString(), LocaleDecimalSeparator());
     if (!value || !(std::fabs(*value) < SinglePrecisionLimit)) return std::nullopt;
     return static_cast<float>(*value);
 }

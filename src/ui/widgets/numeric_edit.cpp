@@ -5,8 +5,8 @@
 #include <QLineEdit>
 #include <QStyle>
 
-#include "ui/widgets/key_filters.h"
 #include "plot/color_value.h"
+#include "ui/widgets/key_filters.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "ui/dialogs/dpp_settings_dialog.h"
 #include "ui/main_window/main_window.h"
 #include "ui/widgets/handler_error.h"
-#include "ui/manual_backend.h"
+#include "ui/main_window_fixture.h"
 #include "ui/widgets/numeric_edit.h"
 #include "ui/widgets/paint_box.h"
 #include "plot/drawing_busy.h"
@@ -25,18 +25,16 @@ namespace {
 
 const QString DeviceOpened = "Audio device is opened succesfully.";
 
-class DialogTest : public ::testing::Test {
+class DialogTest : public MainWindowFixture {
 protected:
     void SetUp() override {
-        CreateProgramWindows({&backend});
+        MainWindowFixture::SetUp();
         HandlerErrorDisplay = [this](QWidget*, const QString& message) { errors.append(message); };
     }
     void TearDown() override {
         HandlerErrorDisplay = savedDisplay;
-        DestroyProgramWindows();
+        MainWindowFixture::TearDown();
     }
-    // Hands the posted capture notifications to the window, as the event loop would.
-    static void Deliver() { QCoreApplication::sendPostedEvents(Form1); }
     static bool WaitActive(QWidget* window) {
         return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
     }
@@ -49,7 +47,6 @@ protected:
         ASSERT_TRUE(WaitActive(dialog));
     }
 
-    ManualBackend backend;
     QStringList errors;
     decltype(HandlerErrorDisplay) savedDisplay = HandlerErrorDisplay;
 };
@@ -264,7 +261,7 @@ TEST_F(DialogTest, DeviceBoxShowsDefaultTextWhenTheStoredNumberNamesNoEntry) {
     for (int stored : {-1, 3}) {
         FormSettings->AudioDevice = stored;
         {
-            TFormAudio dialog(Form1);
+            TFormAudio dialog(Form1, {Form1->WaveIn.GetDevName(0)}, *FormSettings);
             EXPECT_EQ(dialog.ComboBox1->currentIndex(), -1) << stored;
             EXPECT_EQ(dialog.ComboBox1->currentText(), "default windows") << stored;
         }

@@ -133,7 +133,7 @@ TEST_F(ActivityBoxTest, CaretTakesTheWindowRateAsBackground) {
         Form1->State.ActBckg = c.background;
         Form1->Edit3->setText("x");
         SetEditPending(Form1->Edit3, false);
-        Form1->Spectrum.WindowCps = 3.3f;
+        Form1->State.WindowCps = 3.3f;
         QTest::mouseClick(Form1->Button6, Qt::LeftButton);
         EXPECT_EQ(Form1->State.ActBckg, 3.3f);
         EXPECT_EQ(Form1->Edit3->text(), "3.29999995231628");

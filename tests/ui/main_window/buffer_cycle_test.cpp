@@ -13,19 +13,11 @@
 #include "ui/dialogs/input_device_dialog.h"
 #include "ui/dialogs/dpp_settings_dialog.h"
 #include "ui/main_window/main_window.h"
-#include "ui/manual_backend.h"
+#include "ui/main_window_fixture.h"
 
 namespace {
 
-class MainWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override { CreateProgramWindows({&backend}); }
-    void TearDown() override { DestroyProgramWindows(); }
-    // Hands the posted capture notifications to the window, as the event loop would.
-    static void Deliver() { QCoreApplication::sendPostedEvents(Form1); }
-
-    ManualBackend backend;
-};
+using MainWindowTest = MainWindowFixture;
 
 }  // namespace
 

@@ -6,18 +6,11 @@
 
 #include "ui/dialogs/input_device_dialog.h"
 #include "ui/main_window/main_window.h"
-#include "ui/manual_backend.h"
+#include "ui/main_window_fixture.h"
 
 namespace {
 
-class CaptureStatusTest : public ::testing::Test {
-protected:
-    void SetUp() override { CreateProgramWindows({&backend}); }
-    void TearDown() override { DestroyProgramWindows(); }
-    static void Deliver() { QCoreApplication::sendPostedEvents(Form1); }
-
-    ManualBackend backend;
-};
+using CaptureStatusTest = MainWindowFixture;
 
 TEST_F(CaptureStatusTest, ABusyWindowLosesOnlyWhatTheRingCannotHoldAndSaysHowMuch) {
     const int ringBuffers = static_cast<int>(CaptureDevice::RingFrames / BufferFrames);

@@ -13,7 +13,7 @@
 #include "ui/main_window/main_window.h"
 #include "ui/widgets/handler_error.h"
 #include "ui/widgets/locale_text.h"
-#include "ui/manual_backend.h"
+#include "ui/main_window_fixture.h"
 
 namespace {
 
@@ -34,11 +34,12 @@ QByteArray ReadFile(const QString& path) {
 }
 
 // The program's windows over a settings file the test wrote, with the error box caught.
-class FileCommandsTest : public ::testing::Test {
+class FileCommandsTest : public MainWindowFixture {
 protected:
+    void SetUp() override {}
     void Start(const QByteArray& settingsText = {}) {
         if (!settingsText.isEmpty()) WriteFile(SettingsFilePath(), settingsText);
-        CreateProgramWindows({&backend});
+        StartWindows();
         HandlerErrorDisplay = [this](QWidget* parent, const QString& text) {
             EXPECT_EQ(parent, Form1) << "the box belongs to the main window";
             errors << text;
@@ -46,8 +47,7 @@ protected:
     }
     void TearDown() override {
         HandlerErrorDisplay = savedDisplay;
-        if (Form1) DestroyProgramWindows();
-        SetDecimalSeparatorOverride(0);
+        MainWindowFixture::TearDown();
     }
     // Closes the main window as the user would; the settings are written on the way.
     void CloseMainWindow() {
@@ -57,7 +57,6 @@ protected:
         EXPECT_FALSE(Form1->WaveIn.IsOpen());
     }
 
-    ManualBackend backend;
     QTemporaryDir folder;
     QStringList errors;
     decltype(HandlerErrorDisplay) savedDisplay = HandlerErrorDisplay;

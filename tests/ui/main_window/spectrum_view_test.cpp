@@ -13,7 +13,7 @@
 
 #include "ui/dialogs/dpp_settings_dialog.h"
 #include "ui/main_window/main_window.h"
-#include "ui/manual_backend.h"
+#include "ui/main_window_fixture.h"
 #include "ui/widgets/paint_box.h"
 #include "plot/drawing_busy.h"
 
@@ -21,28 +21,13 @@ namespace {
 
 constexpr uint32_t Black = 0x000000, Blue = 0xFF0000, Grey = 0x808080, Green = 0x00FF00;
 
-class SpectrumViewTest : public ::testing::Test {
+class SpectrumViewTest : public MainWindowFixture {
 protected:
     void SetUp() override {
-        CreateProgramWindows({&backend});
+        MainWindowFixture::SetUp();
         Form1->show();
     }
-    void TearDown() override { DestroyProgramWindows(); }
 
-    // One buffer through the cycle, as the event loop would run it.
-    void Cycle() {
-        backend.PushBuffer(0);
-        QCoreApplication::sendPostedEvents(Form1);
-    }
-    // A plot exactly 1024 pixels wide, so that pixel column PlotLeft + c is channel c.
-    void DrawOnePixelPerChannel() {
-        Cycle();
-        const SpectrumRenderer& plot = Form1->Spectrum;
-        Form1->PaintBox2->resize(static_cast<int>(plot.LeftMargin + 1024 + plot.RightMargin),
-                                 Form1->PaintBox2->height());
-        Cycle();
-        ASSERT_EQ(plot.PlotRight - plot.PlotLeft, 1024);
-    }
     static QPoint Column(int channel) { return {static_cast<int>(Form1->Spectrum.PlotLeft) + channel, 100}; }
     static void Press(int channel, Qt::MouseButton button = Qt::LeftButton) {
         QTest::mousePress(Form1->PaintBox2, button, {}, Column(channel));
@@ -82,8 +67,6 @@ protected:
         return QRect(QPoint(Column(first).x() + 1, static_cast<int>(plot.PlotTop) + 1),
                      QPoint(Column(last).x() - 1, static_cast<int>(plot.PlotBottom) - 1));
     }
-
-    ManualBackend backend;
 };
 
 TEST_F(SpectrumViewTest, CycleDrawsTheSpectrumAndItsCounters) {

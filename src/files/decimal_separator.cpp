@@ -1,10 +1,15 @@
-#include "cli/locale_decimal.h"
+#include "files/decimal_separator.h"
 
 #include <clocale>
 #include <string>
 
+namespace {
+char separatorOverride = 0;
+}
+
 char LocaleDecimalSeparator() {
-    // Looked up, then put back: everything the tool prints uses a full stop.
+    if (separatorOverride) return separatorOverride;
+    // Looked up, then put back: everything printed uses a full stop.
     const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
     char separator = '.';
     if (std::setlocale(LC_NUMERIC, "")) {
@@ -14,3 +19,5 @@ char LocaleDecimalSeparator() {
     std::setlocale(LC_NUMERIC, previous.c_str());
     return separator;
 }
+
+void SetDecimalSeparatorOverride(char separator) { separatorOverride = separator; }
