@@ -9,9 +9,12 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
+#include <vector>
 
-#include "ui/dialogs/input_device_dialog.h"
+#include "dsp/buffer_processing.h"
 #include "ui/dialogs/dpp_settings_dialog.h"
+#include "ui/dialogs/input_device_dialog.h"
 #include "ui/main_window/main_window.h"
 #include "ui/main_window_fixture.h"
 
@@ -161,4 +164,38 @@ TEST(SimulatedDetector, DrivesTheCycleAboutTenTimesASecond) {
     EXPECT_LT(Form1->State.TotalTime, 2.6f);
     EXPECT_EQ(Form1->WaveIn.LostFrames(), 0u);
     DestroyProgramWindows();
+}
+
+// The window's cycle and the command-line tool run one signal path: the same frames give the same
+// spectrum, counters and pulse shape, filter on, at a shifted gain, with an activity window.
+TEST_F(MainWindowTest, CycleCountsExactlyAsTheCommandLinePath) {
+    FormSettings->CheckBox4->setChecked(true);
+    FormSettings->GainShift = 2;
+    auto tool = std::make_unique<AcquisitionState>();
+    for (AcquisitionState* state : {&Form1->State, tool.get()}) {
+        state->CalCh2 = 600;
+        state->CalE2 = 661.7f;
+        state->ActEmin = 100;
+        state->ActEmax = 700;
+    }
+    auto toolSignal = std::make_unique<SignalPath>();
+    const PulseSettings settings = *FormSettings;
+    std::vector<StereoFrame> frames(BufferFrames);
+    for (int buffer = 0; buffer < 12; ++buffer) {
+        std::vector<int16_t> left = Pulses({300 + 97 * buffer, 2500, 800 + 31 * buffer, 12000, 40});
+        for (int i = 0; i < BufferFrames; ++i) {
+            left[i] = static_cast<int16_t>(left[i] + (i * 7919 + buffer * 104729) % 61 - 30);  // some noise
+            frames[i] = StereoFrame{left[i], 0};
+        }
+        backend.PushLeft(left);
+        Deliver();
+        ProcessCapturedBuffer(frames.data(), *toolSignal, *tool, settings, true);
+    }
+    EXPECT_GT(tool->TotalPulses, 12u);
+    EXPECT_GT(tool->WindowPulses, 0.0f);
+    EXPECT_EQ(Form1->State.Histogram, tool->Histogram);
+    EXPECT_EQ(Form1->State.TotalPulses, tool->TotalPulses);
+    EXPECT_EQ(Form1->State.WindowPulses, tool->WindowPulses);
+    EXPECT_EQ(Form1->State.RefPulseSum, tool->RefPulseSum);
+    EXPECT_EQ(Form1->State.TotalTime, tool->TotalTime);
 }
