@@ -36,12 +36,12 @@ public:
     // Each edit turns yellow while it holds a valid number other than the one in force; leaving it
     // or pressing Enter applies the number.
     void Edit1Change();
-    void Edit2Change();
-    void Edit3Change();
-    void Edit4Change();
     void Edit1Exit();
+    void Edit2Change();
     void Edit2Exit();
+    void Edit3Change();
     void Edit3Exit();
+    void Edit4Change();
     void Edit4Exit();
     // The dialog goes away as soon as the user turns to another window.
     void FormDeactivate();

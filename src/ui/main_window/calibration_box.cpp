@@ -59,23 +59,16 @@ void TForm1::Button2Click() {
 
 // '.': the point goes to the origin, which makes the line a proportion through zero. That alone
 // decides whether the calibration is in force.
-void TForm1::Button3Click() {
-    State.CalE1 = 0.0f;
-    State.CalCh1 = 0.0f;
-    ShowEditText(Edit32, "0");
-    ShowEditText(Edit30, "0");
-    Edit32Exit();
-    const bool usable = CalibrationUsable(State);
-    CheckBox5->setChecked(usable);
-    if (!usable) CheckBox5->setEnabled(false);
-}
+void TForm1::Button3Click() { CalibrationPointToOrigin(State.CalE1, State.CalCh1, Edit32, Edit30, &TForm1::Edit32Exit); }
+void TForm1::Button4Click() { CalibrationPointToOrigin(State.CalE2, State.CalCh2, Edit33, Edit31, &TForm1::Edit33Exit); }
 
-void TForm1::Button4Click() {
-    State.CalE2 = 0.0f;
-    State.CalCh2 = 0.0f;
-    ShowEditText(Edit33, "0");
-    ShowEditText(Edit31, "0");
-    Edit33Exit();
+void TForm1::CalibrationPointToOrigin(float& energy, float& channel, QLineEdit* energyEdit, QLineEdit* channelEdit,
+                                      void (TForm1::*energyExit)()) {
+    energy = 0.0f;
+    channel = 0.0f;
+    ShowEditText(energyEdit, "0");
+    ShowEditText(channelEdit, "0");
+    (this->*energyExit)();
     const bool usable = CalibrationUsable(State);
     CheckBox5->setChecked(usable);
     if (!usable) CheckBox5->setEnabled(false);

@@ -227,6 +227,8 @@ private:
     void LoadIsotopeList();
     void ConnectSpectrumView();
     void ConnectCalibrationBox();
+    void CalibrationPointToOrigin(float& energy, float& channel, QLineEdit* energyEdit, QLineEdit* channelEdit,
+                                  void (TForm1::*energyExit)());
     void ConnectActivityBox();
     QLabel* statusText_ = nullptr;  // the status bar's one text panel
     uint64_t captureGeneration_ = 0;
