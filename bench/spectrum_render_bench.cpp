@@ -40,9 +40,8 @@ void BM_DrawSpectrum(benchmark::State& bench, bool logView) {
     in.fit = &fit;
     in.font = QGuiApplication::font();
     QImage bitmap;
-    SpectrumTexts texts;
     for (auto _ : bench) {
-        renderer->DrawSpectrum(bitmap, QSize(1007, 497), in, *state, texts);
+        renderer->DrawSpectrum(bitmap, QSize(1007, 497), in, *state);
         benchmark::DoNotOptimize(bitmap.constBits());
     }
 }

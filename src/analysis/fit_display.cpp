@@ -23,34 +23,34 @@ FitResultsDisplay ComposeFitResults(const FitResult& result, bool calibrationInF
     const double c = result.parameters[FitCentre];
     const double w = result.parameters[FitWidth];
 
-    shown.label11 = "xi_2: " + FixedText(q, 3);
+    shown.chiSquareText = "xi_2: " + FixedText(q, 3);
     if (q <= SuspectFit) {
-        shown.panel1Colour = JudgementGreen;
+        shown.judgementColour = JudgementGreen;
         shown.statusText = "In situ Least Squares Fit.";
     }
     if (q > SuspectFit) {
-        shown.panel1Colour = JudgementYellow;
+        shown.judgementColour = JudgementYellow;
         shown.statusText = "Least Squares Fit: too high xi_2, correct model supposes a value near 1.";
     }
     if (q > FailedFit) {
-        shown.panel1Colour = JudgementRed;
+        shown.judgementColour = JudgementRed;
         shown.statusText = "Least Squares Fit fault, try new selection.";
-        shown.label11 = "xi_2: incorrect";
+        shown.chiSquareText = "xi_2: incorrect";
     }
-    if (q >= GoodFitLow && q <= GoodFitHigh) shown.panel1Colour = JudgementLime;
+    if (q >= GoodFitLow && q <= GoodFitHigh) shown.judgementColour = JudgementLime;
 
     // A centre of 0 only comes from a record no step has completed: it has no percentages.
     const bool percentages = c != 0;
-    shown.label12 = percentages ? FwhmPercentText(100 * w / c) : std::string("FWHM, [%]:  ") + NoPercentage;
-    shown.label13 = "Center, [ch.]:  " + FixedText(c, 2);
+    shown.fwhmText = percentages ? FwhmPercentText(100 * w / c) : std::string("FWHM, [%]:  ") + NoPercentage;
+    shown.centreText = "Center, [ch.]:  " + FixedText(c, 2);
     if (calibrationInForce && CalibrationChannelsApart(calibration)) {
         const float energy = static_cast<float>(CalibrationEnergy(calibration, c));
-        shown.label22 = "Energy, [keV]:  " + FixedText(energy, 2);
+        shown.energyText = "Energy, [keV]:  " + FixedText(energy, 2);
     } else {
-        shown.label22 = "Energy, [keV]:   not calibrated";
+        shown.energyText = "Energy, [keV]:   not calibrated";
     }
     shown.fitCentre = static_cast<float>(c);
-    shown.label14 = percentages ? FixedText(100 * result.errors[FitWidth] / c, 3) : NoPercentage;
-    shown.label15 = FixedText(result.errors[FitCentre], 2);
+    shown.fwhmErrorText = percentages ? FixedText(100 * result.errors[FitWidth] / c, 3) : NoPercentage;
+    shown.centreErrorText = FixedText(result.errors[FitCentre], 2);
     return shown;
 }

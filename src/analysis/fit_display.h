@@ -13,15 +13,15 @@ inline constexpr uint32_t JudgementRed = 255;
 
 // Everything the peak box and the status bar show for one fit result.
 struct FitResultsDisplay {
-    std::string label11;       // chi-square per channel, or "xi_2: incorrect"
-    uint32_t panel1Colour = 0; // the judgement
+    std::string chiSquareText;   // chi-square per channel, or "xi_2: incorrect"
+    uint32_t judgementColour = 0;
     std::string statusText;
-    std::string label12;       // FWHM in percent of the centre
-    std::string label13;       // centre in channels
-    std::string label22;       // peak energy, or that there is no calibration
-    float fitCentre = 0;       // what the calibration's '<<' buttons take over
-    std::string label14;       // error of the FWHM, in percent of the centre
-    std::string label15;       // error of the centre, in channels
+    std::string fwhmText;        // FWHM in percent of the centre
+    std::string centreText;      // centre in channels
+    std::string energyText;      // peak energy, or that there is no calibration
+    float fitCentre = 0;         // what the calibration's '<<' buttons take over
+    std::string fwhmErrorText;   // error of the FWHM, in percent of the centre
+    std::string centreErrorText; // error of the centre, in channels
 };
 
 // Turns a fit result into texts and the judgement colour. The energy is given only while the

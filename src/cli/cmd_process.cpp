@@ -7,10 +7,10 @@
 #include "cli/buffer_loop.h"
 #include "cli/commands.h"
 #include "cli/file_checks.h"
-#include "cli/locale_decimal.h"
 #include "cli/progress_line.h"
 #include "cli/run_summary.h"
 #include "cli/wav_input.h"
+#include "files/decimal_separator.h"
 #include "files/stored_settings.h"
 
 int RunProcess(const ProcessOptions& options, std::ostream& out, std::ostream& err) {

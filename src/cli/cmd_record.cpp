@@ -11,10 +11,10 @@
 #include "cli/commands.h"
 #include "cli/file_checks.h"
 #include "cli/headless_capture.h"
-#include "cli/locale_decimal.h"
 #include "cli/progress_line.h"
 #include "cli/run_summary.h"
 #include "cli/wav_output.h"
+#include "files/decimal_separator.h"
 #include "files/stored_settings.h"
 
 namespace {

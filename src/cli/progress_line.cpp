@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "dsp/capture_format.h"
+#include "files/printf_text.h"
 
 namespace {
 constexpr auto QuietStart = std::chrono::seconds(1);
@@ -19,10 +20,12 @@ void ProgressLine::Update(int64_t framesDone) {
     const double seconds = static_cast<double>(framesDone) / SampleRateHz;
     if (totalFrames_ > 0) {
         const double total = static_cast<double>(totalFrames_) / SampleRateHz;
-        std::fprintf(stderr, "\r%s: %3.0f%% (%.0f of %.0f s of sound)", label_.c_str(), 100.0 * seconds / total,
-                     seconds, total);
+        std::fputs(PrintfText("\r%s: %3.0f%% (%.0f of %.0f s of sound)", label_.c_str(), 100.0 * seconds / total,
+                              seconds, total)
+                       .c_str(),
+                   stderr);
     } else {
-        std::fprintf(stderr, "\r%s: %.0f s of sound", label_.c_str(), seconds);
+        std::fputs(PrintfText("\r%s: %.0f s of sound", label_.c_str(), seconds).c_str(), stderr);
     }
     std::fflush(stderr);
     shown_ = true;

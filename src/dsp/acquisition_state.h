@@ -15,6 +15,7 @@ struct AcquisitionState {
     float TotalTime = 0.0f;     // seconds since the last clear
     float SecondTimer = 0.0f;   // seconds since the last one-second readout
     float WindowPulses = 0.0f;  // pulses inside the activity energy window
+    float WindowCps = 0.0f;     // last rate read inside the window (see ReadCountRates); kept over a clear
 
     // Two-point energy calibration (channel, keV).
     float CalCh1 = 0.0f, CalCh2 = 0.0f, CalE1 = 0.0f, CalE2 = 0.0f;

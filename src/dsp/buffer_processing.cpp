@@ -2,11 +2,24 @@
 
 #include "dsp/pulse_detector.h"
 
-void ProcessCapturedBuffer(const StereoFrame* frames, SignalPath& signal, AcquisitionState& state,
-                           const PulseSettings& settings, bool filterOn) {
+void RunSignalPath(const StereoFrame* frames, SignalPath& signal, AcquisitionState& state,
+                   const PulseSettings& settings, bool filterOn, BufferSteps& steps) {
     signal.TakeLeftChannel(frames, BufferFrames);
+    steps.AfterLeftChannel();
     signal.Filter(settings, filterOn, BufferFrames);
-    DetectPulses(signal.LeftSamples.data(), state, settings);
+    steps.AfterFilter();
+    if (steps.Counting()) DetectPulses(signal.LeftSamples.data(), state, settings);
+    steps.AfterDetector();
+}
+
+void AdvanceBufferClock(AcquisitionState& state) {
     AdvanceBufferTime(state.TotalTime);
     AdvanceBufferTime(state.SecondTimer);
+}
+
+void ProcessCapturedBuffer(const StereoFrame* frames, SignalPath& signal, AcquisitionState& state,
+                           const PulseSettings& settings, bool filterOn) {
+    struct NoSteps : BufferSteps {} none;
+    RunSignalPath(frames, signal, state, settings, filterOn, none);
+    AdvanceBufferClock(state);
 }

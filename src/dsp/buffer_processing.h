@@ -4,8 +4,30 @@
 #include "dsp/pulse_settings.h"
 #include "dsp/signal_path.h"
 
-// One buffer of BufferFrames captured frames through the signal path while acquisition runs, from
-// the same pieces and in the same order as the window's buffer cycle: left channel, low-pass (and
-// the filter switch), pulse detector, then the two time counters advance by 0.1 s.
+// The one order in which a captured buffer goes through the signal path, for the window's buffer
+// cycle and the command-line tool alike: left channel, low-pass (and the filter switch), pulse
+// detector; then the two time counters advance by 0.1 s.
+
+// The caller's own work between the core steps. The tool has none; the window requeues the buffer
+// (or switches device), takes a fit step and draws its views there, and counts only while running.
+class BufferSteps {
+public:
+    virtual void AfterLeftChannel() {}
+    virtual void AfterFilter() {}
+    virtual bool Counting() { return true; }  // asked just before the detector
+    virtual void AfterDetector() {}
+
+protected:
+    ~BufferSteps() = default;
+};
+
+// Left channel, filter and detector over one buffer of BufferFrames frames, with `steps` between them.
+void RunSignalPath(const StereoFrame* frames, SignalPath& signal, AcquisitionState& state,
+                   const PulseSettings& settings, bool filterOn, BufferSteps& steps);
+
+// Both time counters advance by one buffer.
+void AdvanceBufferClock(AcquisitionState& state);
+
+// One buffer of the command-line tool: the signal path with nothing in between, then the clock.
 void ProcessCapturedBuffer(const StereoFrame* frames, SignalPath& signal, AcquisitionState& state,
                            const PulseSettings& settings, bool filterOn);

@@ -19,6 +19,10 @@ void IntegerScanner::AddDigit(unsigned digit, unsigned base) {
 void IntegerScanner::Feed(char c) {
     const bool isDecimal = c >= '0' && c <= '9';
     const bool isPrefix = c == '$' || c == 'x' || c == 'X';
+    if (rules_ == IntegerRules::PlainDecimal && !isDecimal && !(c == '-' && stage_ == Stage::LeadingSpace)) {
+        stage_ = Stage::Invalid;
+        return;
+    }
     switch (stage_) {
     case Stage::LeadingSpace:
         if (c == ' ') return;
@@ -72,8 +76,8 @@ std::optional<int32_t> IntegerScanner::Result() const {
     return static_cast<int32_t>(negative_ ? -value : value);
 }
 
-std::optional<int32_t> ParseInteger(std::string_view text) {
-    IntegerScanner scanner;
+std::optional<int32_t> ParseInteger(std::string_view text, IntegerRules rules) {
+    IntegerScanner scanner(rules);
     for (char c : text) scanner.Feed(c);
     return scanner.Result();
 }

@@ -4,11 +4,9 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
-#include <locale.h>
 
 #include "analysis/calibration.h"
+#include "files/printf_text.h"
 #include "plot/color_value.h"
 #include "plot/drawing_busy.h"
 
@@ -31,23 +29,9 @@ constexpr int64_t ValueTitleY = 4;
 constexpr int NarrowPlotWidth = 512;    // below it four columns instead of eight
 constexpr int LowPlotHeight = 400;      // below it four rows instead of eight
 constexpr int LogLabelStepFrom = 6;     // from a million counts on, every second decade is labelled
-constexpr float MinRateTime = 0.1f;     // no rate before more than this much time has accumulated
-constexpr float SecondOpens = 0.95f;    // the one-second readout fires strictly inside this window
-constexpr float SecondCloses = 1.05f;
 
-// Labels print with a full stop whatever locale the process runs in.
-QString Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-QString Format(const char* format, ...) {
-    static const locale_t cNumeric = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
-    const locale_t previous = uselocale(cNumeric);
-    char text[128];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    uselocale(previous);
-    return QString::fromLatin1(text);
-}
+// Labels print with a full stop whatever locale the process runs in (PrintfText).
+QString Text(const std::string& text) { return QString::fromStdString(text); }
 
 // Text drawn with its top-left corner at (x, y), like a canvas text-out.
 void TextOut(QPainter& painter, const QFontMetrics& metrics, int64_t x, int64_t y, const QString& text) {
@@ -59,7 +43,7 @@ QPen SolidPen(uint32_t colour) { return QPen(ColorFromValue(colour), 1, Qt::Soli
 }  // namespace
 
 bool SpectrumRenderer::DrawSpectrum(QImage& bitmap, QSize boxSize, const SpectrumInputs& in,
-                                    AcquisitionState& state, SpectrumTexts& texts) {
+                                    const AcquisitionState& state) {
     if (DrawingBusy) return false;
     // The bitmap follows the paint box; its pixels are only reallocated when the size changes.
     if (bitmap.size() != boxSize || bitmap.format() != QImage::Format_RGB32)
@@ -80,7 +64,7 @@ bool SpectrumRenderer::DrawSpectrum(QImage& bitmap, QSize boxSize, const Spectru
     bitmap.fill(ColorFromValue(White));
     // Extents at the bitmap's own resolution, the one its text is drawn at.
     const QFontMetrics metrics = bitmap.isNull() ? QFontMetrics(in.font) : QFontMetrics(in.font, &bitmap);
-    LeftMargin = metrics.horizontalAdvance(Format("%.0f", max)) + MarginPadding;
+    LeftMargin = metrics.horizontalAdvance(Text(PrintfText("%.0f", max))) + MarginPadding;
     RightMargin = metrics.horizontalAdvance(QStringLiteral("0")) + MarginPadding;
     PlotLeft = LeftMargin;
     PlotRight = boxSize.width() - RightMargin;
@@ -116,7 +100,6 @@ bool SpectrumRenderer::DrawSpectrum(QImage& bitmap, QSize boxSize, const Spectru
                 in.logView ? QStringLiteral("log10(Counts)") : QStringLiteral("Counts"));
     }
 
-    UpdateCounters(state, in.calibrationInUse, texts);
     DrawingBusy = false;
     return true;
 }
@@ -157,12 +140,12 @@ void SpectrumRenderer::DrawValueAxis(QPainter& painter, const QFontMetrics& metr
         for (int64_t i = 1; i <= lastDecade; i += step)
             gridLine(static_cast<int64_t>(PlotBottom - i * height / max));
         for (int64_t i = 0; i <= lastDecade; i += step)
-            label(static_cast<int64_t>(labelBase - i * labelSpan / max), Format("%d", static_cast<int>(i)));
+            label(static_cast<int64_t>(labelBase - i * labelSpan / max), Text(PrintfText("%d", static_cast<int>(i))));
     } else {
         const int yDiv = height < LowPlotHeight ? 4 : 8;
         for (int i = 1; i < yDiv; ++i) gridLine(PlotBottom - i * height / yDiv);
         for (int i = 0; i <= yDiv; ++i)
-            label(labelBase - i * labelSpan / yDiv, Format("%.0f", min + i * (max - min) / yDiv));
+            label(labelBase - i * labelSpan / yDiv, Text(PrintfText("%.0f", min + i * (max - min) / yDiv)));
     }
 }
 
@@ -184,7 +167,7 @@ int SpectrumRenderer::DrawChannelAxis(QPainter& painter, const QFontMetrics& met
         const int64_t x = PlotLeft + i * width / xDiv;
         const int channel = i * (in.n / xDiv);
         const double value = inEnergy ? static_cast<double>(CalibrationEnergy(state, channel)) : channel;
-        const QString text = Format("%.0f", value);
+        const QString text = Text(PrintfText("%.0f", value));
         labelWidth = metrics.horizontalAdvance(text);
         TextOut(painter, metrics, x - labelWidth / 2, PlotBottom + metrics.height() / 2 - 4, text);
     }
@@ -246,33 +229,6 @@ void SpectrumRenderer::DrawFittedCurve(QPainter& painter, const SpectrumInputs& 
     }
     painter.setPen(SolidPen(Green));
     painter.drawPolyline(curvePoints_.data(), count);
-}
-
-void SpectrumRenderer::UpdateCounters(AcquisitionState& state, bool calibrationInUse, SpectrumTexts& texts) {
-    texts.totalPulses = Format("TotalPulses: %ld", static_cast<long>(state.TotalPulses));
-    texts.avgCountSpeed.reset();
-    texts.windowCps.reset();
-    texts.lastSecCountSpeed.reset();
-    if (state.TotalTime > MinRateTime) {
-        texts.avgCountSpeed = Format("AvgCountSpeed: %.3f [1/s]", static_cast<float>(state.TotalPulses) / state.TotalTime);
-        WindowCps = state.WindowPulses / state.TotalTime;
-        texts.windowCps = Format("cps: %.3f [1/s]", WindowCps);
-    }
-    // A draw that comes after a longer gap (while the scope views were shown) reports the rate over
-    // that gap, so the readout never stops for good.
-    const float second = state.SecondTimer;
-    const bool inWindow = second > SecondOpens && second < SecondCloses;
-    const bool overdue = second > SecondCloses;
-    if (inWindow || overdue) {
-        const uint32_t rate = inWindow ? state.SecondPulses : static_cast<uint32_t>(state.SecondPulses / second);
-        texts.lastSecCountSpeed = Format("LastSecCountSpeed: %ld [1/s]", static_cast<long>(rate));
-        state.SecondPulses = 0;
-        state.SecondTimer = 0.0f;
-    }
-    texts.totalTime = Format("TotalTime: %.1f [s]", state.TotalTime);
-    texts.activityBoxVisible = calibrationInUse;
-    const float activity = (WindowCps - state.ActBckg) * state.ActSlope;
-    texts.activity = Format("A = %.3f [Bq]", activity);
 }
 
 std::optional<double> SpectrumRenderer::ChannelPositionAt(int64_t x) const {

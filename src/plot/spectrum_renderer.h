@@ -2,7 +2,6 @@
 #include <QFont>
 #include <QImage>
 #include <QPoint>
-#include <QString>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -27,17 +26,6 @@ struct SpectrumInputs {
     QFont font;                       // text of the plot and its extents
 };
 
-// Counter texts decided by a draw; an empty optional means the label keeps its text.
-struct SpectrumTexts {
-    QString totalPulses;                       // Label1
-    std::optional<QString> avgCountSpeed;      // Label2
-    std::optional<QString> windowCps;          // Label10
-    std::optional<QString> lastSecCountSpeed;  // Label23
-    QString totalTime;                         // Label3
-    bool activityBoxVisible = false;           // GroupBox4
-    QString activity;                          // Label8
-};
-
 // Draws the spectrum with its grid, labels, selection and fitted curve onto an image, and keeps
 // the plot geometry of the last draw for the mouse handlers. Touches no widget.
 class SpectrumRenderer {
@@ -45,16 +33,12 @@ public:
     // Plot geometry in paint-box pixels: zero until the first draw, rewritten by every draw.
     int64_t LeftMargin = 0, RightMargin = 0;
     int64_t PlotLeft = 0, PlotTop = 0, PlotRight = 0, PlotBottom = 0;
-    // Count rate inside the activity energy window, counts per second.
-    float WindowCps = 0.0f;
     // The value plotted per channel (count or its decimal logarithm), kept from draw to draw.
     std::array<float, HistogramStorage> DisplayValues{};
 
-    // Sizes `bitmap` to `boxSize` and draws into it; fills `texts` and may reset the one-second
-    // counters of `state`. Returns false, having changed nothing, while another drawing routine
-    // runs (DrawingBusy).
-    bool DrawSpectrum(QImage& bitmap, QSize boxSize, const SpectrumInputs& in, AcquisitionState& state,
-                      SpectrumTexts& texts);
+    // Sizes `bitmap` to `boxSize` and draws into it; `state` gives the calibration of the axis.
+    // Returns false, having changed nothing, while another drawing routine runs (DrawingBusy).
+    bool DrawSpectrum(QImage& bitmap, QSize boxSize, const SpectrumInputs& in, const AcquisitionState& state);
 
     // Channel under a cursor position, halves rounded up; nothing left of the plot or before
     // the first draw.
@@ -70,7 +54,6 @@ private:
                         const AcquisitionState& state) const;
     void DrawTrace(QPainter& painter, const SpectrumInputs& in, double min, double max);
     void DrawFittedCurve(QPainter& painter, const SpectrumInputs& in, double min, double max);
-    void UpdateCounters(AcquisitionState& state, bool calibrationInUse, SpectrumTexts& texts);
     int64_t TraceY(double value, double min, double max) const;
 
     std::array<QPoint, HistogramStorage> tracePoints_{};

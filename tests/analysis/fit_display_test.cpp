@@ -16,7 +16,7 @@ TEST(FitDisplay, JudgementOfTheChiSquareAtItsBoundaries) {
         double q;
         uint32_t colour;
         const char* status;
-        const char* label11;
+        const char* chiSquareText;
     };
     const Case cases[] = {
         {0.0, JudgementGreen, InSitu, "xi_2: 0.000"},
@@ -34,41 +34,41 @@ TEST(FitDisplay, JudgementOfTheChiSquareAtItsBoundaries) {
     AcquisitionState calibration;
     for (const Case& c : cases) {
         const FitResultsDisplay shown = ComposeFitResults(ResultWith(c.q, 500, 20), false, calibration);
-        EXPECT_EQ(shown.panel1Colour, c.colour) << c.q;
+        EXPECT_EQ(shown.judgementColour, c.colour) << c.q;
         EXPECT_EQ(shown.statusText, c.status) << c.q;
-        EXPECT_EQ(shown.label11, c.label11) << c.q;
+        EXPECT_EQ(shown.chiSquareText, c.chiSquareText) << c.q;
     }
 }
 
 TEST(FitDisplay, ValuesAndErrors) {
     AcquisitionState calibration;
     FitResultsDisplay shown = ComposeFitResults(ResultWith(1, 661.7, 45.5, 0.0372, 0.91), false, calibration);
-    EXPECT_EQ(shown.label12, "FWHM, [%]:  6.876");
-    EXPECT_EQ(shown.label13, "Center, [ch.]:  661.70");
-    EXPECT_EQ(shown.label14, "0.138");  // 100 * 0.91 / 661.7
-    EXPECT_EQ(shown.label15, "0.04");
+    EXPECT_EQ(shown.fwhmText, "FWHM, [%]:  6.876");
+    EXPECT_EQ(shown.centreText, "Center, [ch.]:  661.70");
+    EXPECT_EQ(shown.fwhmErrorText, "0.138");  // 100 * 0.91 / 661.7
+    EXPECT_EQ(shown.centreErrorText, "0.04");
     EXPECT_EQ(shown.fitCentre, 661.7f);
-    EXPECT_EQ(shown.label22, "Energy, [keV]:   not calibrated");
+    EXPECT_EQ(shown.energyText, "Energy, [keV]:   not calibrated");
 
     // The precision follows the percentage's value: 10 and above with two decimals.
-    EXPECT_EQ(ComposeFitResults(ResultWith(1, 100, 9.999), false, calibration).label12, "FWHM, [%]:  9.999");
-    EXPECT_EQ(ComposeFitResults(ResultWith(1, 100, 10), false, calibration).label12, "FWHM, [%]:  10.00");
+    EXPECT_EQ(ComposeFitResults(ResultWith(1, 100, 9.999), false, calibration).fwhmText, "FWHM, [%]:  9.999");
+    EXPECT_EQ(ComposeFitResults(ResultWith(1, 100, 10), false, calibration).fwhmText, "FWHM, [%]:  10.00");
 
     // No error reported (non-positive diagonal of the inverse).
     shown = ComposeFitResults(ResultWith(1, 300, 10), false, calibration);
-    EXPECT_EQ(shown.label14, "0.000");
-    EXPECT_EQ(shown.label15, "0.00");
+    EXPECT_EQ(shown.fwhmErrorText, "0.000");
+    EXPECT_EQ(shown.centreErrorText, "0.00");
 }
 
 TEST(FitDisplay, RecordWithoutACentreHasNoPercentages) {
     AcquisitionState calibration;
     const FitResultsDisplay shown = ComposeFitResults(FitResult{}, false, calibration);
-    EXPECT_EQ(shown.label12, "FWHM, [%]:  undefined");
-    EXPECT_EQ(shown.label14, "undefined");
-    EXPECT_EQ(shown.label13, "Center, [ch.]:  0.00");
-    EXPECT_EQ(shown.label15, "0.00");
+    EXPECT_EQ(shown.fwhmText, "FWHM, [%]:  undefined");
+    EXPECT_EQ(shown.fwhmErrorText, "undefined");
+    EXPECT_EQ(shown.centreText, "Center, [ch.]:  0.00");
+    EXPECT_EQ(shown.centreErrorText, "0.00");
     EXPECT_EQ(shown.fitCentre, 0.0f);
-    EXPECT_EQ(shown.panel1Colour, JudgementGreen);
+    EXPECT_EQ(shown.judgementColour, JudgementGreen);
 }
 
 TEST(FitDisplay, EnergyOnlyWithACalibrationInForceAndApart) {
@@ -78,21 +78,21 @@ TEST(FitDisplay, EnergyOnlyWithACalibrationInForceAndApart) {
     calibration.CalCh2 = 600;
     calibration.CalE2 = 1200;
     const FitResult r = ResultWith(1, 300.5, 10);
-    EXPECT_EQ(ComposeFitResults(r, true, calibration).label22, "Energy, [keV]:  601.00");
-    EXPECT_EQ(ComposeFitResults(r, false, calibration).label22, "Energy, [keV]:   not calibrated");
+    EXPECT_EQ(ComposeFitResults(r, true, calibration).energyText, "Energy, [keV]:  601.00");
+    EXPECT_EQ(ComposeFitResults(r, false, calibration).energyText, "Energy, [keV]:   not calibrated");
 
     // Stored as single precision: 661.005 (just below in double) rounds up as a float.
     calibration.CalCh1 = 0;
     calibration.CalE1 = 0;
     calibration.CalCh2 = 1000;
     calibration.CalE2 = 1000;
-    EXPECT_EQ(ComposeFitResults(ResultWith(1, 661.005, 10), true, calibration).label22,
+    EXPECT_EQ(ComposeFitResults(ResultWith(1, 661.005, 10), true, calibration).energyText,
               "Energy, [keV]:  661.01");
 
     // Channels less than one apart give no energy.
     calibration.CalCh1 = 100;
     calibration.CalCh2 = 100.9f;
-    EXPECT_EQ(ComposeFitResults(r, true, calibration).label22, "Energy, [keV]:   not calibrated");
+    EXPECT_EQ(ComposeFitResults(r, true, calibration).energyText, "Energy, [keV]:   not calibrated");
     calibration.CalCh2 = 99.0f;
-    EXPECT_NE(ComposeFitResults(r, true, calibration).label22, "Energy, [keV]:   not calibrated");
+    EXPECT_NE(ComposeFitResults(r, true, calibration).energyText, "Energy, [keV]:   not calibrated");
 }

@@ -47,6 +47,20 @@ TEST(ParseInteger, AcceptsDecimalAndTheHexPrefixesWithinThe32BitRange) {
     for (const auto& c : cases) EXPECT_EQ(ParseInteger(c.text), c.expected) << '"' << c.text << '"';
 }
 
+TEST(ParseInteger, PlainDecimalTakesAMinusAndDigitsOnly) {
+    const struct {
+        const char* text;
+        std::optional<int32_t> expected;
+    } cases[] = {
+        {"25", 25}, {"-7", -7}, {"007", 7}, {"0", 0}, {"-2147483648", INT32_MIN}, {"2147483647", INT32_MAX},
+        {"2147483648", std::nullopt}, {"", std::nullopt}, {"-", std::nullopt}, {" 5", std::nullopt},
+        {"+5", std::nullopt}, {"0x10", std::nullopt}, {"$10", std::nullopt}, {"5-", std::nullopt},
+        {"--5", std::nullopt}, {"1.5", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseInteger(c.text, IntegerRules::PlainDecimal), c.expected) << '"' << c.text << '"';
+}
+
 TEST(ParseFloat, FollowsTheGivenSeparatorOnly) {
     const struct {
         char separator;

@@ -11,19 +11,27 @@
 #include <QTest>
 #include <vector>
 
-#include "Unit1.h"
-#include "locale_text.h"
-#include "manual_backend.h"
-#include "paint_box.h"
-#include "typing.h"
+#include "ui/dialogs/dpp_settings_dialog.h"
+#include "ui/dialogs/input_device_dialog.h"
+#include "ui/main_window/main_window.h"
+#include "ui/manual_backend.h"
+#include "ui/typing.h"
+#include "ui/widgets/locale_text.h"
+#include "ui/widgets/paint_box.h"
 
+// The one fixture of every main-window and dialog test.
 class MainWindowFixture : public ::testing::Test {
 protected:
-    void SetUp() override { CreateProgramWindows({&backend}); }
+    // A test that writes a settings file first overrides SetUp and calls StartWindows itself.
+    void SetUp() override { StartWindows(); }
+    void StartWindows() { CreateProgramWindows({&backend}); }
     void TearDown() override {
-        DestroyProgramWindows();
+        if (Form1) DestroyProgramWindows();
         SetDecimalSeparatorOverride(0);
     }
+
+    // Hands the posted capture notifications to the window, as the event loop would.
+    static void Deliver() { QCoreApplication::sendPostedEvents(Form1); }
 
     // One buffer of silence through the cycle, as the event loop would run it.
     void Cycle() { Cycle(std::vector<int16_t>{}); }

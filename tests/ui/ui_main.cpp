@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <clocale>
 
-#include "Unit1.h"
+#include "ui/main_window/main_window.h"
 
 namespace {
 

@@ -1,0 +1,23 @@
+#include <QApplication>
+#include <QMessageBox>
+#include <clocale>
+#include <exception>
+
+#include "ui/main_window/main_window.h"
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    // Labels are printed with a full stop whatever the user's locale; edits ask the locale themselves.
+    std::setlocale(LC_NUMERIC, "C");
+    try {
+        CreateProgramWindows();
+        Form1->show();
+        application.exec();
+        DestroyProgramWindows();
+    } catch (const std::exception& error) {
+        QMessageBox::critical(nullptr, "Halvermoss", QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        QMessageBox::critical(nullptr, "Halvermoss", QString());
+    }
+    return 0;
+}

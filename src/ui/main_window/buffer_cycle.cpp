@@ -1,0 +1,85 @@
+// The buffer cycle: everything live happens here, once per finished capture buffer. The signal
+// path runs in its one order (RunSignalPath); the window's own steps go in between.
+#include <QGroupBox>
+#include <QPushButton>
+
+#include "dsp/buffer_processing.h"
+#include "plot/scope_views.h"
+#include "ui/dialogs/dpp_settings_dialog.h"
+#include "ui/dialogs/input_device_dialog.h"
+#include "ui/main_window/main_window.h"
+#include "ui/widgets/paint_box.h"
+
+namespace {
+
+class WindowSteps : public BufferSteps {
+public:
+    explicit WindowSteps(TForm1& form) : form_(form) {}
+
+    // Give the buffer back at once, or switch to the device the user chose.
+    void AfterLeftChannel() override {
+        if (const auto device = FormAudio->TakeDeviceChoice()) {
+            form_.CloseAudioInput();
+            form_.OpenAudioInput(*device);
+        } else {
+            form_.QueueCaptureBuffer();
+        }
+    }
+
+    // A released selection refines its fit by one step per buffer, on the growing spectrum.
+    void AfterFilter() override {
+        if (static_cast<uint32_t>(form_.SelectionStart) < static_cast<uint32_t>(form_.SelectionEnd) &&
+            !form_.SelectionDragging && form_.Fit.RangeSet) {
+            if (!form_.Fit.FitPeak()) form_.SetStatusText("Least squares fit fault, try another selection.");
+            form_.ShowFitResults(form_.Fit.Result);
+        }
+    }
+
+    // Button7's caption is the acquisition state.
+    bool Counting() override { return form_.Button7->text() == "Stop"; }
+
+    void AfterDetector() override { form_.ShowBufferViews(); }
+
+private:
+    TForm1& form_;
+};
+
+}  // namespace
+
+void TForm1::MMWimData(const CaptureMessage& message) {
+    if (message.Msg == MM_WIM_DATA && !AudioClosing) {
+        // Take the finished buffer back from the device.
+        WaveIn.Stop();
+        WaveIn.Reset();
+        LastWaveResult = static_cast<uint32_t>(WaveIn.UnprepareHeader(WaveHeader));
+        if (LastWaveResult != 0) return;
+        // Sound lost since the last buffer (ring overflow while this thread was busy, or a device
+        // overrun) is reported, never passed over in silence.
+        if (WaveIn.LostFrames() > ShownLostFrames) {
+            ShownLostFrames = WaveIn.LostFrames();
+            SetStatusText(QString("Lost frames: %1").arg(ShownLostFrames));
+        }
+        WindowSteps steps(*this);
+        RunSignalPath(CaptureFrames.data(), Signal, State, *FormSettings, FormSettings->FilterOn(), steps);
+    }
+    // The clock runs on also for a notification that brought no buffer to process.
+    AdvanceBufferClock(State);
+}
+
+void TForm1::ShowBufferViews() {
+    // While a dialog is open the scope views lie over the spectrum, which is not drawn.
+    const bool dialogShown = FormSettings->isVisible() || FormAudio->isVisible();
+    GroupBox1->setVisible(dialogShown);
+    GroupBox2->setVisible(dialogShown);
+    if (dialogShown) {
+        const QColor buttonFace = palette().color(QPalette::Button);
+        DrawRefPulse(PaintBox3->Canvas(), State.RefPulseSum.data(), RefPulseNorm.data(), RefPulseLength,
+                     *FormSettings, buttonFace);
+        PaintBox3->update();
+        DrawInputTrace(PaintBox1->Canvas(), Signal.LeftSamples.data(), Signal.PrevLeftSamples.data(), BufferFrames,
+                       *FormSettings, buttonFace);
+        PaintBox1->update();
+    } else {
+        DrawSpectrum(PaintBox2, State.Histogram.data(), SpectrumChannels);
+    }
+}

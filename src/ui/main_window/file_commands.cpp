@@ -1,0 +1,85 @@
+// The main window's file commands: the settings file written at close, and the spectrum file
+// commands of the "File" menu.
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <algorithm>
+
+#include "files/spectrum_file.h"
+#include "files/stored_settings.h"
+#include "ui/dialogs/dpp_settings_dialog.h"
+#include "ui/main_window/main_window.h"
+#include "ui/widgets/handler_error.h"
+#include "ui/widgets/locale_text.h"
+
+namespace {
+
+const QString SpectrumFilter = "Spectrum file (*.dat)";
+QString settingsPathOverride;
+
+std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+QString FromLocalPath(const std::string& path) { return QFile::decodeName(path.c_str()); }
+
+}  // namespace
+
+QString SettingsFilePath() {
+    if (!settingsPathOverride.isEmpty()) return settingsPathOverride;
+    return FromLocalPath(SettingsFilePathFor(LocalPath(QCoreApplication::applicationFilePath())));
+}
+
+void SetSettingsFilePathOverride(const QString& path) { settingsPathOverride = path; }
+
+StoredSettings ReadSettingsFile() { return ReadStoredSettings(LocalPath(SettingsFilePath()), LocaleDecimalSeparator()); }
+
+void TForm1::FormClose() {
+    StoredSettings settings;
+    settings.pulse = *FormSettings;
+    settings.lpfOn = FormSettings->FilterOn();
+    settings.calCh1 = State.CalCh1;
+    settings.calCh2 = State.CalCh2;
+    settings.calE1 = State.CalE1;
+    settings.calE2 = State.CalE2;
+    settings.calibrationOk = CheckBox5->isChecked();
+    settings.actEmin = State.ActEmin;
+    settings.actEmax = State.ActEmax;
+    settings.actBckg = State.ActBckg;
+    settings.actSlope = State.ActSlope;
+    // All keys are written in one replacement of the file, so a failure leaves the old file whole;
+    // the window closes all the same.
+    const QString path = SettingsFilePath();
+    if (!WriteStoredSettings(LocalPath(path), settings, LocaleDecimalSeparator()))
+        ShowHandlerError(this, QString("Unable to write to %1").arg(QDir::toNativeSeparators(path)));
+}
+
+void TForm1::Save1Click() {
+    Memo1.clear();
+    const QString chosen =
+        AskOpenFileName ? AskOpenFileName(SpectrumFilter) : QFileDialog::getOpenFileName(this, {}, {}, SpectrumFilter);
+    if (chosen.isEmpty()) return;
+    const QString path = FromLocalPath(WithSpectrumExtension(LocalPath(chosen)));
+    const auto counts = ReadSpectrumFile(LocalPath(path));
+    if (!counts) {
+        ShowHandlerError(this, QString("Cannot open file %1").arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    std::copy(counts->begin(), counts->end(), State.Histogram.begin());
+}
+
+void TForm1::Save2Click() {
+    // The snapshot is taken before the dialog: counts added while it is open are not saved.
+    Memo1.clear();
+    for (int k = 0; k < SpectrumChannels; ++k) Memo1.append(QString::fromStdString(SpectrumLine(State.Histogram[k])));
+    const QString chosen = AskSaveFileName ? AskSaveFileName(SpectrumFilter)
+                                           : QFileDialog::getSaveFileName(this, {}, {}, SpectrumFilter, nullptr,
+                                                                          QFileDialog::DontConfirmOverwrite);
+    if (chosen.isEmpty()) return;
+    const QString path = FromLocalPath(WithSpectrumExtension(LocalPath(chosen)));
+    std::vector<std::string> lines;
+    lines.reserve(Memo1.size());
+    for (const QString& line : Memo1) lines.push_back(line.toStdString());
+    if (!WriteSpectrumLines(LocalPath(path), lines))
+        ShowHandlerError(this, QString("Cannot create file %1").arg(QDir::toNativeSeparators(path)));
+}

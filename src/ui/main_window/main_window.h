@@ -1,0 +1,251 @@
+#pragma once
+#include <QEvent>
+#include <QImage>
+#include <QMainWindow>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "analysis/peak_fit.h"
+#include "capture/capture_device.h"
+#include "capture/installed_backends.h"
+#include "dsp/acquisition_state.h"
+#include "dsp/capture_format.h"
+#include "dsp/signal_path.h"
+#include "files/stored_settings.h"
+#include "plot/spectrum_renderer.h"
+#include "ui/widgets/pick_list.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStatusBar;
+class PaintBox;
+
+// Number of the device's buffer-done message; the capture notification is posted as this event.
+inline constexpr int MM_WIM_DATA = 960;
+
+// A capture notification on its way from the device's thread to the main window.
+class CaptureMessage : public QEvent {
+public:
+    static const QEvent::Type EventType;
+    CaptureMessage(int msg, uint64_t generation) : QEvent(EventType), Msg(msg), Generation(generation) {}
+    int Msg;              // MM_WIM_DATA, or CaptureFaultMessage when the device stopped delivering
+    uint64_t Generation;  // which opening of the device sent it
+};
+inline constexpr int CaptureFaultMessage = -1;
+
+// The capture format record filled on every open.
+struct WaveFormatRecord {
+    int formatTag = 1;  // PCM
+    int channels = 2;
+    int samplesPerSecond = SampleRateHz;
+    int bitsPerSample = 16;
+    int blockAlign = 4;
+    int avgBytesPerSecond = 176400;
+};
+
+// The main window "Halvermoss": spectrum, counters, calibration, acquisition controls and the
+// buffer cycle that drives everything live.
+class TForm1 : public QMainWindow {
+public:
+    explicit TForm1(QWidget* owner = nullptr, std::vector<CaptureBackend*> backends = InstalledCaptureBackends());
+    ~TForm1() override;
+
+    // Controls, by their design names, grouped by the box they sit in.
+
+    // Spectrum view and counter line.
+    PaintBox* PaintBox2;  // the spectrum; left drag selects a peak, right click flips Log/Linear
+    QLabel* Label1;       // "TotalPulses: ..."
+    QLabel* Label2;       // "AvgCountSpeed: ..."
+    QLabel* Label23;      // "LastSecCountSpeed: ...", the once-a-second rate
+    QLabel* Label3;       // "TotalTime: ..."
+    QLabel* Label21;      // the cursor readout, channel or energy
+    QPushButton* Button8;  // Clear: empties the spectrum and the counters
+    QPushButton* Button7;  // Start/Stop; its caption is the acquisition state ("Stop" while counting)
+    QPushButton* Button5;  // hidden; its caption names the view to switch to ("Log" or "Linear")
+
+    // Software gain.
+    QLabel* Label26;       // "Software Gain:"
+    QPushButton* Button9;  // "<": half the factor
+    QLabel* Label24;       // "x"
+    QLabel* Label25;       // the factor, 1..32
+    QPushButton* Button10;  // ">": twice the factor
+
+    // Energy calibration box: two points of channel and energy.
+    QGroupBox* GroupBox7;
+    QLineEdit* Edit30;       // point 1 channel (read only, taken by Button1)
+    QLineEdit* Edit31;       // point 2 channel (read only, taken by Button2)
+    QLineEdit* Edit32;       // point 1 energy, keV
+    QLineEdit* Edit33;       // point 2 energy, keV
+    PickList* ComboBox1;     // isotope lines for point 1; a pick fills Edit32
+    PickList* ComboBox2;     // isotope lines for point 2; a pick fills Edit33
+    QPushButton* Button1;    // '<<': the fitted centre becomes point 1's channel
+    QPushButton* Button2;    // '<<': the same for point 2
+    QPushButton* Button3;    // '.': point 1 to the origin
+    QPushButton* Button4;    // '.': point 2 to the origin
+    QCheckBox* CheckBox5;    // "Ok": the calibration is in force (axis and readouts in keV)
+
+    // Peak box: the fit of the selected peak, shown once a peak has been selected.
+    QGroupBox* GroupBox5;
+    QFrame* Panel1;   // the judgement colour of the fit
+    QLabel* Label11;  // chi-square per channel
+    QLabel* Label12;  // FWHM in percent
+    QLabel* Label18;  // plus-minus sign
+    QLabel* Label14;  // error of the FWHM
+    QLabel* Label13;  // centre in channels
+    QLabel* Label17;  // plus-minus sign
+    QLabel* Label15;  // error of the centre
+    QLabel* Label22;  // peak energy
+
+    // Activity box, shown while the calibration is in force.
+    QGroupBox* GroupBox4;
+    QLineEdit* Edit1;       // window from, keV
+    QLineEdit* Edit2;       // window to, keV
+    QLineEdit* Edit3;       // background rate, counts/s
+    QLineEdit* Edit4;       // conversion factor, Bq/(counts/s)
+    QPushButton* Button6;   // '^': the window rate now becomes the background
+    QLabel* Label8;         // "A = ... [Bq]"
+    QLabel* Label10;        // "cps: ... [1/s]", the window count rate
+
+    // Scope views, over the upper left of the spectrum while a dialog is open.
+    QGroupBox* GroupBox1;
+    PaintBox* PaintBox1;  // "Input": the detection signal of the last two buffers
+    QGroupBox* GroupBox2;
+    PaintBox* PaintBox3;  // "RefPulse": the averaged pulse shape
+
+    QStatusBar* StatusBar1;  // one text panel
+    QAction *Save1, *Save2;               // "File": "Open", "Save"
+    QAction *DigitalP1, *InputDevice1;    // "Settings": the two dialogs
+    QStringList Memo2;  // line buffer of the isotope list
+    QStringList Memo1;  // line buffer of the spectrum file commands
+
+    // Status bar, one simple text panel.
+    void SetStatusText(const QString& text);
+    QString StatusText() const;
+
+    // Capture.
+    void OpenAudioInput(int device);
+    void QueueCaptureBuffer();
+    void CloseAudioInput();
+
+    // Settings file and spectrum files.
+    void FormClose();   // writes every setting as the window closes
+    void Save1Click();  // "Open": a spectrum file into the histogram
+    void Save2Click();  // "Save": the histogram into a spectrum file
+    // The file dialogs (a file name, empty when cancelled); tests answer them in place of a user.
+    // Left empty, the standard dialogs are shown.
+    std::function<QString(const QString& filter)> AskOpenFileName, AskSaveFileName;
+    // "Settings" menu: the two modeless dialogs.
+    void DigitalP1Click();
+    void InputDevice1Click();
+
+    // The buffer cycle, run once per finished buffer, and its views: the spectrum, or the scope
+    // views while a dialog is open.
+    void MMWimData(const CaptureMessage& message);
+    void ShowBufferViews();
+
+    // Spectrum view: drawing, mouse selection and readout, window size, acquisition controls.
+    void DrawSpectrum(PaintBox* box, const int32_t* counts, int n);
+    void PaintBox2MouseDown(Qt::MouseButton button, int64_t x);
+    void PaintBox2MouseMove(int64_t x);
+    void PaintBox2MouseUp(Qt::MouseButton button, int64_t x);
+    void FormResize();
+    void Button7Click();
+    void Button8Click();
+    void Button9Click();
+    void Button10Click();
+
+    // Peak evaluations: one fit result in the peak box and the status bar.
+    void ShowFitResults(const FitResult& result);
+
+    // Energy calibration: '<<' takes the fitted centre as a point's channel, '.' puts a point at
+    // the origin, the energies are typed or picked from the isotope lists.
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void Edit32Change();
+    void Edit33Change();
+    void Edit32Exit();
+    void Edit33Exit();
+    void ComboBox1DropDown();
+    void ComboBox2DropDown();
+    void ComboBox1Select();
+    void ComboBox2Select();
+
+    // Activity: the energy window (leaving its edits starts a new measuring period), the background
+    // rate ('^' takes the current window rate) and the conversion factor.
+    void Edit1Change();
+    void Edit2Change();
+    void Edit3Change();
+    void Edit4Change();
+    void Edit1Exit();
+    void Edit2Exit();
+    void Edit3Exit();
+    void Edit4Exit();
+    void Button6Click();
+
+    // Private acquisition state of the window.
+    std::string ErrorText;
+    std::array<StereoFrame, CaptureCapacityFrames> CaptureFrames{};
+    SignalPath Signal;  // LeftSamples, FilteredSamples, PrevLeftSamples
+    std::array<float, RefPulseStorage> RefPulseNorm{};
+    CaptureDevice WaveIn;
+    WaveFormatRecord WaveFormat;
+    uint32_t LastWaveResult = 0;
+    CaptureHeader WaveHeader;
+    uint64_t ShownLostFrames = 0;  // lost frames of this opening already shown in the status bar
+
+    // Program-wide state shared by the handlers and the buffer cycle.
+    AcquisitionState State;  // Histogram, RefPulseSum, counters and rates, calibration, activity values
+    bool AudioClosing = false;
+    int32_t SelectionStart = 0;
+    int32_t SelectionEnd = 0;
+    bool SelectionDragging = false;
+    float FitCentre = 0.0f;
+    QImage SpectrumBitmap;
+    SpectrumRenderer Spectrum;  // plot geometry of the last draw, DisplayValues
+    PeakFit Fit;                // the program's one peak fit
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void CreateControls();
+    void CreateMenu();
+    void LoadIsotopeList();
+    void ConnectSpectrumView();
+    void ConnectCalibrationBox();
+    void CalibrationPointToOrigin(float& energy, float& channel, QLineEdit* energyEdit, QLineEdit* channelEdit,
+                                  void (TForm1::*energyExit)());
+    void ConnectActivityBox();
+    QLabel* statusText_ = nullptr;  // the status bar's one text panel
+    uint64_t captureGeneration_ = 0;
+};
+
+// The main window, alive for the whole run (the dialogs declare theirs).
+extern TForm1* Form1;
+
+// The settings file: the executable's path with the extension ".ini". Tests point it elsewhere;
+// an empty override goes back to the executable's.
+QString SettingsFilePath();
+void SetSettingsFilePathOverride(const QString& path);
+// Its contents, with the user's decimal separator (defaults for a missing file).
+StoredSettings ReadSettingsFile();
+
+// Creates the three windows in their order: the main window, then the dialogs, each handed what
+// it needs of the others. Throws when start-up cannot go on.
+void CreateProgramWindows(std::vector<CaptureBackend*> backends = InstalledCaptureBackends());
+// Destroys them in reverse order (used by tests and at exit).
+void DestroyProgramWindows();

@@ -1,0 +1,24 @@
+// The peak box of the main window: the results of each fit step, in its labels and the status bar.
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+
+#include "analysis/fit_display.h"
+#include "plot/color_value.h"
+#include "ui/main_window/main_window.h"
+#include "ui/widgets/control_maker.h"
+
+void TForm1::ShowFitResults(const FitResult& result) {
+    const FitResultsDisplay shown = ComposeFitResults(result, CheckBox5->isChecked(), State);
+    SetCaption(Label11, QString::fromStdString(shown.chiSquareText));
+    QPalette palette = Panel1->palette();
+    palette.setColor(QPalette::Window, ColorFromValue(shown.judgementColour));
+    Panel1->setPalette(palette);
+    SetStatusText(QString::fromStdString(shown.statusText));
+    SetCaption(Label12, QString::fromStdString(shown.fwhmText));
+    SetCaption(Label13, QString::fromStdString(shown.centreText));
+    SetCaption(Label22, QString::fromStdString(shown.energyText));
+    FitCentre = shown.fitCentre;
+    SetCaption(Label14, QString::fromStdString(shown.fwhmErrorText));
+    SetCaption(Label15, QString::fromStdString(shown.centreErrorText));
+}

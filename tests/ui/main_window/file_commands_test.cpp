@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "ui/dialogs/dpp_settings_dialog.h"
+#include "ui/main_window/main_window.h"
+#include "ui/widgets/handler_error.h"
+#include "ui/widgets/locale_text.h"
+#include "ui/main_window_fixture.h"
+
+namespace {
+
+const char* const AllDefaultsFile =
+    "[Settings]\r\nMinPulseHeight=6\r\nMinPulseDuration=5\r\nMaxPulseDuration=25\r\nLPF_Hz=20000\r\nLPF_on=0\r\n"
+    "AudioDevice=0\r\nGain=0\r\n[Calibration]\r\nch1=0\r\nch2=0\r\nE1=0\r\nE2=0\r\nok=0\r\n"
+    "[ActivityMeasurements]\r\nEmin=0\r\nEmax=0\r\nbckg=0\r\nslope=0\r\n";
+
+void WriteFile(const QString& path, const QByteArray& text) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The program's windows over a settings file the test wrote, with the error box caught.
+class FileCommandsTest : public MainWindowFixture {
+protected:
+    void SetUp() override {}
+    void Start(const QByteArray& settingsText = {}) {
+        if (!settingsText.isEmpty()) WriteFile(SettingsFilePath(), settingsText);
+        StartWindows();
+        HandlerErrorDisplay = [this](QWidget* parent, const QString& text) {
+            EXPECT_EQ(parent, Form1) << "the box belongs to the main window";
+            errors << text;
+        };
+    }
+    void TearDown() override {
+        HandlerErrorDisplay = savedDisplay;
+        MainWindowFixture::TearDown();
+    }
+    // Closes the main window as the user would; the settings are written on the way.
+    void CloseMainWindow() {
+        Form1->show();
+        EXPECT_TRUE(Form1->close());
+        EXPECT_FALSE(Form1->isVisible());
+        EXPECT_FALSE(Form1->WaveIn.IsOpen());
+    }
+
+    QTemporaryDir folder;
+    QStringList errors;
+    decltype(HandlerErrorDisplay) savedDisplay = HandlerErrorDisplay;
+};
+
+}  // namespace
+
+TEST_F(FileCommandsTest, WithoutASettingsFileDefaultsAreShownAndAllKeysWrittenAtClose) {
+    Start();
+    EXPECT_EQ(Form1->Label25->text(), "32");
+    for (QLineEdit* edit : {Form1->Edit30, Form1->Edit31, Form1->Edit32, Form1->Edit33}) EXPECT_EQ(edit->text(), "0");
+    EXPECT_FALSE(Form1->CheckBox5->isChecked());
+    EXPECT_FALSE(Form1->CheckBox5->isEnabled());
+    EXPECT_EQ(backend.opens, 1);
+    EXPECT_EQ(FormSettings->Edit4->text(), "20000");
+    EXPECT_FALSE(QFile::exists(SettingsFilePath())) << "nothing is written before the close";
+    CloseMainWindow();
+    EXPECT_EQ(ReadFile(SettingsFilePath()), AllDefaultsFile);
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(FileCommandsTest, StoredValuesReachBothWindows) {
+    Start("[settings]\r\nminpulseheight=9\r\nMinPulseDuration=4\r\nMaxPulseDuration=3\r\nLPF_Hz=0x100\r\n"
+          "LPF_on=1\r\nGain=261\r\n[Calibration]\r\nE1=661.7\r\nch1=0\r\nch2=0\r\nok=1\r\n"
+          "[ActivityMeasurements]\r\nEmin=600\r\nEmax=720.5\r\nbckg=0.1\r\nslope=$5\r\n");
+    EXPECT_EQ(Form1->Label25->text(), "1") << "a gain beyond 5 is held at 5";
+    EXPECT_EQ(FormSettings->GainShift, 5);
+    EXPECT_EQ(Form1->Edit32->text(), "661.700012207031");
+    EXPECT_TRUE(Form1->CheckBox5->isChecked());
+    EXPECT_FALSE(Form1->CheckBox5->isEnabled()) << "no calibration channel yet";
+    EXPECT_EQ(Form1->Edit1->text(), "600");
+    EXPECT_EQ(Form1->Edit2->text(), "720.5");
+    EXPECT_EQ(Form1->Edit3->text(), "0.100000001490116");
+    EXPECT_EQ(Form1->Edit4->text(), "0") << "not a float";
+    EXPECT_EQ(FormSettings->MinPulseHeight, 9);
+    EXPECT_EQ(FormSettings->MinPulseDuration, 4);
+    EXPECT_EQ(FormSettings->MaxPulseDuration, 3);
+    EXPECT_EQ(FormSettings->Edit4->text(), "256");
+    EXPECT_EQ(FormSettings->LpfHz, 256.0f);
+    EXPECT_TRUE(FormSettings->CheckBox4->isChecked());
+}
+
+TEST_F(FileCommandsTest, FloatsFollowTheSystemDecimalSeparator) {
+    SetDecimalSeparatorOverride(',');
+    Start("[Calibration]\r\nE1=661,7\r\nE2=661.7\r\nch1=0,1\r\n");
+    EXPECT_EQ(Form1->Edit32->text(), "661,700012207031");
+    EXPECT_EQ(Form1->Edit33->text(), "0");
+    EXPECT_EQ(Form1->Edit30->text(), "0,100000001490116");
+    EXPECT_TRUE(Form1->CheckBox5->isEnabled());
+    CloseMainWindow();
+    const QByteArray written = ReadFile(SettingsFilePath());
+    EXPECT_TRUE(written.contains("\r\nE1=661,700012207031\r\nE2=0\r\n")) << written.constData();
+    EXPECT_TRUE(written.contains("\r\nch1=0,100000001490116\r\n"));
+}
+
+TEST_F(FileCommandsTest, CloseWritesTheCurrentValuesAndKeepsTheRestOfTheFile) {
+    Start("; tuned for the 2\" NaI\r\n[Settings]\r\nGain=1\r\nLPF_Hz=2147483647\r\n\r\n[Window]\r\nLeft=5\r\n");
+    EXPECT_EQ(FormSettings->Edit4->text(), "2147483647");
+    FormSettings->GainShift = 2;
+    FormSettings->AudioDevice = -1;
+    FormSettings->CheckBox4->setChecked(true);
+    Form1->State.CalCh1 = 0.1f;
+    Form1->State.CalE2 = 1332.5f;
+    Form1->CheckBox5->setChecked(true);
+    Form1->State.ActBckg = 3.0f;
+    CloseMainWindow();
+    EXPECT_EQ(ReadFile(SettingsFilePath()),
+              "; tuned for the 2\" NaI\r\n[Settings]\r\nGain=2\r\nLPF_Hz=2147483647\r\nMinPulseHeight=6\r\n"
+              "MinPulseDuration=5\r\nMaxPulseDuration=25\r\nLPF_on=1\r\nAudioDevice=-1\r\n\r\n[Window]\r\nLeft=5\r\n"
+              "[Calibration]\r\nch1=0.100000001490116\r\nch2=0\r\nE1=0\r\nE2=1332.5\r\nok=1\r\n"
+              "[ActivityMeasurements]\r\nEmin=0\r\nEmax=0\r\nbckg=3\r\nslope=0\r\n");
+}
+
+TEST_F(FileCommandsTest, UnwritableSettingsFileIsReportedAndTheWindowStillCloses) {
+    // Running as root, a read-only folder would still be writable: a missing folder and a folder
+    // standing where the file should be make the write fail for anyone.
+    for (const QString& path : {folder.filePath("missing/Halvermoss.ini"), folder.filePath("Halvermoss.ini")}) {
+        SCOPED_TRACE(path.toStdString());
+        QDir(folder.path()).mkdir("Halvermoss.ini");
+        SetSettingsFilePathOverride(path);
+        errors.clear();
+        Start();
+        CloseMainWindow();
+        EXPECT_EQ(errors, QStringList{"Unable to write to " + path});
+        DestroyProgramWindows();
+    }
+    EXPECT_TRUE(QFileInfo(folder.filePath("Halvermoss.ini")).isDir());
+}
+
+TEST_F(FileCommandsTest, SavedSpectrumOpensBackIntoEveryChannel) {
+    Start();
+    auto& histogram = Form1->State.Histogram;
+    for (int k = 0; k < SpectrumChannels; ++k) histogram[k] = k * 1000 - 300000;
+    histogram[7] = INT32_MIN;
+    const auto saved = histogram;
+    Form1->AskSaveFileName = [this](const QString& filter) {
+        EXPECT_EQ(filter, "Spectrum file (*.dat)");
+        return folder.filePath("cs137.txt");
+    };
+    Form1->Save2->trigger();
+    EXPECT_FALSE(QFile::exists(folder.filePath("cs137.txt")));
+    const QByteArray text = ReadFile(folder.filePath("cs137.dat"));
+    EXPECT_EQ(text.count("\r\n"), SpectrumChannels);
+    EXPECT_TRUE(text.startsWith("   -300000\r\n   -299000\r\n"));
+    EXPECT_EQ(Form1->Memo1.size(), SpectrumChannels);
+
+    histogram.fill(5);
+    Form1->State.TotalPulses = 42;
+    Form1->AskOpenFileName = [this](const QString&) { return folder.filePath("cs137.txt"); };
+    Form1->Save1->trigger();
+    EXPECT_TRUE(std::equal(saved.begin(), saved.begin() + SpectrumChannels, histogram.begin()));
+    EXPECT_EQ(histogram[SpectrumChannels], 5) << "only the spectrum's channels are loaded";
+    EXPECT_EQ(Form1->State.TotalPulses, 42u);
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(FileCommandsTest, SaveTakesTheCountsAsTheyWereBeforeTheDialog) {
+    Start();
+    Form1->State.Histogram[3] = 10;
+    Form1->AskSaveFileName = [this](const QString&) {
+        Form1->State.Histogram[3] = 11;  // a buffer arriving while the dialog is open
+        return folder.filePath("snap");
+    };
+    Form1->Save2Click();
+    const QList<QByteArray> lines = ReadFile(folder.filePath("snap.dat")).split('\n');
+    EXPECT_EQ(lines[3], "        10\r");
+}
+
+TEST_F(FileCommandsTest, OpenOverwritesAllChannelsFromAShortFile) {
+    Start();
+    Form1->State.Histogram.fill(9);
+    WriteFile(folder.filePath("short.dat"), "1\n2\n  3\n4 \n$10\n-6\n7.5\n8\n9\n10");
+    Form1->AskOpenFileName = [this](const QString&) { return folder.filePath("short.dat"); };
+    Form1->Save1Click();
+    const int32_t expected[] = {1, 2, 3, 0, 16, -6, 0, 8, 9, 10};
+    for (int k = 0; k < SpectrumChannels; ++k) ASSERT_EQ(Form1->State.Histogram[k], k < 10 ? expected[k] : 0) << k;
+}
+
+TEST_F(FileCommandsTest, CancelledDialogsChangeAndWriteNothing) {
+    Start();
+    Form1->State.Histogram[0] = 77;
+    Form1->AskOpenFileName = [](const QString&) { return QString(); };
+    Form1->AskSaveFileName = [](const QString&) { return QString(); };
+    Form1->Save1Click();
+    Form1->Save2Click();
+    EXPECT_EQ(Form1->State.Histogram[0], 77);
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(FileCommandsTest, FilesThatCannotBeOpenedOrCreatedAreReported) {
+    Start();
+    Form1->State.Histogram[0] = 77;
+    const QString missing = folder.filePath("none.txt");
+    Form1->AskOpenFileName = [&](const QString&) { return missing; };
+    Form1->Save1Click();
+    EXPECT_EQ(Form1->State.Histogram[0], 77);
+    const QString noFolder = folder.filePath("no/such/folder/a.dat");
+    Form1->AskSaveFileName = [&](const QString&) { return noFolder; };
+    Form1->Save2Click();
+    EXPECT_EQ(errors, (QStringList{"Cannot open file " + folder.filePath("none.dat"), "Cannot create file " + noFolder}));
+}
+
+TEST_F(FileCommandsTest, MenuShortcutsRunTheCommands) {
+    Start();
+    int opened = 0, saved = 0;
+    Form1->AskOpenFileName = [&](const QString&) { return ++opened, QString(); };
+    Form1->AskSaveFileName = [&](const QString&) { return ++saved, QString(); };
+    Form1->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    QTest::keyClick(Form1, Qt::Key_O, Qt::ControlModifier);
+    QTest::keyClick(Form1, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(saved, 1);
+}
+
+TEST(SettingsFilePath, BesideTheExecutableUnlessOverridden) {
+    const QString overridden = SettingsFilePath();
+    SetSettingsFilePathOverride({});
+    EXPECT_EQ(SettingsFilePath(), QCoreApplication::applicationFilePath() + ".ini");
+    SetSettingsFilePathOverride(overridden);
+}

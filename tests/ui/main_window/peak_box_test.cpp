@@ -1,0 +1,155 @@
+// The peak fit in the running window: the buffer cycle's fit step, the peak box it fills, and the
+// whole way from detector pulses to a calibration point.
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <cmath>
+#include <random>
+
+#include "ui/main_window_fixture.h"
+#include "fit_result_maker.h"
+
+namespace {
+
+const QString InSitu = "In situ Least Squares Fit.";
+
+QColor Panel1Colour() { return Form1->Panel1->palette().color(QPalette::Window); }
+
+class FitCycleTest : public MainWindowFixture {
+protected:
+    // A Gaussian of 200 counts at channel 150, FWHM 20, on a background of 10.
+    void FillPeak() {
+        for (int k = 100; k <= 200; ++k)
+            Form1->State.Histogram[k] =
+                10 + static_cast<int32_t>(std::lround(200 * std::exp(-4 * std::log(2.0) * std::pow((k - 150) / 20.0, 2))));
+    }
+};
+
+}  // namespace
+
+struct FitConditionCase {
+    const char* name;
+    int32_t start, end;
+    bool dragging, rangeSet;
+    bool fitted;
+};
+
+class FitConditions : public FitCycleTest, public ::testing::WithParamInterface<FitConditionCase> {};
+
+TEST_P(FitConditions, OnlyAReleasedSelectionWithARangeIsFitted) {
+    const FitConditionCase& c = GetParam();
+    FillPeak();
+    if (c.rangeSet) Form1->Fit.SetFitStart(0, 10, 180, 145, 25, Form1->State.Histogram.data(), 100, 200);
+    Form1->SelectionStart = c.start;
+    Form1->SelectionEnd = c.end;
+    Form1->SelectionDragging = c.dragging;
+    const PeakFitState before = Form1->Fit.State;
+    Form1->SetStatusText("before");
+    Cycle();
+    EXPECT_EQ(Form1->Fit.State.centre != before.centre, c.fitted);
+    EXPECT_EQ(Form1->Fit.Result.chiSquare != 0, c.fitted);
+    EXPECT_EQ(Form1->Label11->text() != "xi_2: undefined", c.fitted) << "the box is filled only after a step";
+    EXPECT_EQ(Form1->StatusText() != "before", c.fitted);
+}
+
+INSTANTIATE_TEST_SUITE_P(, FitConditions,
+                         ::testing::Values(FitConditionCase{"released", 100, 200, false, true, true},
+                                           FitConditionCase{"StartEqualsEnd", 100, 100, false, true, false},
+                                           FitConditionCase{"StartAfterEnd", 200, 100, false, true, false},
+                                           FitConditionCase{"Dragging", 100, 200, true, true, false},
+                                           FitConditionCase{"NoRangeYet", 100, 200, false, false, false},
+                                           // compared as unsigned, a negative start lies after any end
+                                           FitConditionCase{"NegativeStart", -1, 200, false, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FitCycleTest, FaultLeavesTheResultAndTheDisplayShowsItAgain) {
+    FillPeak();
+    // A model this high overflows the chi-square in the step's first evaluation.
+    Form1->Fit.SetFitStart(0, 10, 1e300, 150, 20, Form1->State.Histogram.data(), 100, 200);
+    Form1->Fit.Result = ResultWith(1.2, 150.25, 21, 0.5, 1.5);
+    Form1->SelectionStart = 100;
+    Form1->SelectionEnd = 200;
+    for (int i = 0; i < 2; ++i) {
+        Form1->SetStatusText("before");
+        Cycle();
+        EXPECT_EQ(Form1->Fit.State.amplitude, 1e300) << "the step ended at its first evaluation";
+        EXPECT_EQ(Form1->Fit.Result.chiSquare, 1.2);
+        EXPECT_EQ(Form1->Fit.Result.parameters[FitCentre], 150.25);
+        // The fault text is set, then at once replaced by the display's own judgement.
+        EXPECT_EQ(Form1->StatusText(), InSitu);
+        EXPECT_EQ(Form1->Label11->text(), "xi_2: 1.200");
+        EXPECT_EQ(Form1->Label13->text(), "Center, [ch.]:  150.25");
+        EXPECT_EQ(Form1->FitCentre, 150.25f);
+    }
+}
+
+struct ShownCase {
+    FitResult result;
+    bool calibrated;
+    QColor panel;
+    const char *status, *label11, *label12, *label13, *label22, *label14, *label15;
+};
+
+class ShownResults : public MainWindowFixture, public ::testing::WithParamInterface<ShownCase> {};
+
+TEST_P(ShownResults, PeakBoxAndStatusBar) {
+    const ShownCase& c = GetParam();
+    // The line through (0, 0) and (1000, 1000 keV): energies equal channels.
+    Form1->State.CalCh2 = 1000;
+    Form1->State.CalE2 = 1000;
+    Form1->CheckBox5->setChecked(c.calibrated);
+    Form1->ShowFitResults(c.result);
+    EXPECT_EQ(Panel1Colour(), c.panel);
+    EXPECT_EQ(Form1->StatusText(), c.status);
+    EXPECT_EQ(Form1->Label11->text(), c.label11);
+    EXPECT_EQ(Form1->Label12->text(), c.label12);
+    EXPECT_EQ(Form1->Label13->text(), c.label13);
+    EXPECT_EQ(Form1->Label22->text(), c.label22);
+    EXPECT_EQ(Form1->Label14->text(), c.label14);
+    EXPECT_EQ(Form1->Label15->text(), c.label15);
+    EXPECT_EQ(Form1->FitCentre, static_cast<float>(c.result.parameters[FitCentre]));
+    EXPECT_GE(Form1->Label11->width(), Form1->Label11->sizeHint().width()) << "the label grows with its text";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , ShownResults,
+    ::testing::Values(ShownCase{ResultWith(1.2, 661.7, 33.085, 0.25, 6.617), true, QColor(0, 255, 0),
+                                "In situ Least Squares Fit.", "xi_2: 1.200", "FWHM, [%]:  5.000",
+                                "Center, [ch.]:  661.70", "Energy, [keV]:  661.70", "1.000", "0.25"},
+                      ShownCase{ResultWith(123456.5, 400, 60, 0, 0), false, QColor(255, 0, 0),
+                                "Least Squares Fit fault, try new selection.", "xi_2: incorrect",
+                                "FWHM, [%]:  15.00", "Center, [ch.]:  400.00", "Energy, [keV]:   not calibrated",
+                                "0.000", "0.00"}));
+
+// Pulses of Gaussian heights on a flat background go through the detector; the user drags over
+// the peak; the fit settles on the true centre and '<<' takes it as a calibration channel.
+TEST_F(FitCycleTest, PulsesToFittedCentreToCalibrationPoint) {
+    constexpr double TrueCentre = 400, TrueSigma = 15;
+    std::mt19937 random(7);
+    std::normal_distribution<double> peak(TrueCentre, TrueSigma);
+    std::uniform_int_distribution<int> background(100, 900);
+    auto buffer = [&] {
+        std::vector<int> heights(MaxPulsesPerBuffer);
+        for (int& h : heights) h = random() % 5 == 0 ? background(random) : static_cast<int>(std::lround(peak(random)));
+        return Pulses(heights);
+    };
+    DrawOnePixelPerChannel();
+    for (int i = 0; i < 100; ++i) Cycle(buffer());
+    ASSERT_EQ(Form1->State.TotalPulses, 100u * MaxPulsesPerBuffer);
+
+    Drag(340, 460);
+    ASSERT_TRUE(Form1->GroupBox5->isVisible());
+    for (int i = 0; i < 10; ++i) Cycle(buffer());
+    const FitResult& fit = Form1->Fit.Result;
+    EXPECT_NEAR(fit.parameters[FitCentre], TrueCentre, 0.5);
+    EXPECT_NEAR(fit.parameters[FitWidth], 2 * std::sqrt(2 * std::log(2.0)) * TrueSigma, 1.5);
+    EXPECT_LT(fit.chiSquare, 1.5);
+    EXPECT_EQ(Form1->FitCentre, static_cast<float>(fit.parameters[FitCentre]));
+    EXPECT_EQ(Form1->Label13->text(), Printf("Center, [ch.]:  %.2f", fit.parameters[FitCentre]));
+
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    EXPECT_EQ(Form1->State.CalCh1, Form1->FitCentre);
+    EXPECT_EQ(Form1->Edit30->text(), FloatText(Form1->FitCentre));
+}
