@@ -213,6 +213,9 @@ std::optional<SpectrumRecord> ParseN42(std::string_view text, std::string* cause
         }
         record.calibration = NormalisedCalibration(std::move(record.calibration));
     }
-    if (const auto remark = FindElement(text, "Remark")) record.title = UnescapeXml(Trimmed(remark->content));
+    // The measurement's own remark, not that of a calibration or an instrument.
+    if (const auto measurement = FindElement(text, "RadMeasurement"))
+        if (const auto remark = FindElement(measurement->content, "Remark"))
+            record.title = UnescapeXml(Trimmed(remark->content));
     return record;
 }
