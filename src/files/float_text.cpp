@@ -32,7 +32,7 @@ std::string PlainDecimalText(double value) {
         result.erase(result.find_last_not_of('0') + 1);
         if (result.back() == '.') result.pop_back();
     }
-    if (result == "-0") result = "0";
+    if (result == "-0") result.erase(0, 1);  // -0.0 and values rounding to it
     return result;
 }
 
