@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth xdotool imagemagick x11-utils fonts-dejavu-core
   locales
+  libxml2-utils
 )
 
 if [ "$(id -u)" -ne 0 ]; then

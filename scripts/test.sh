@@ -15,8 +15,9 @@ bash "$root/scripts/build.sh" "$root/build-sanitize" -DHALVERMOSS_SANITIZE=ON -D
 # A few seconds of fuzzing for each parser of user files, in a clang build of its own.
 cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DHALVERMOSS_BUILD_FUZZ=ON -DHALVERMOSS_BUILD_TESTS=OFF -DHALVERMOSS_BUILD_BENCH=OFF >/dev/null
-cmake --build "$root/build-fuzz" --target fuzz_private_profile fuzz_spectrum_file
-for parser in private_profile spectrum_file; do
+parsers=(private_profile spectrum_file spe_format n42_format csv_format isotope_list)
+cmake --build "$root/build-fuzz" --target "${parsers[@]/#/fuzz_}"
+for parser in "${parsers[@]}"; do
   found=$(mktemp -d)
   "$root/build-fuzz/bin/fuzz_$parser" -max_total_time=5 -print_final_stats=1 -artifact_prefix="$found/" "$found" "$root/fuzz/corpus/$parser"
   rm -rf "$found"

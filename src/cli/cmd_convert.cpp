@@ -1,7 +1,6 @@
 #include "cli/cmd_convert.h"
 
-#include <sys/stat.h>
-
+#include <cmath>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -9,6 +8,9 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/file_checks.h"
+#include "cli/locale_decimal.h"
+#include "cli/run_summary.h"
 #include "files/spectrum_formats.h"
 
 namespace {
@@ -18,38 +20,58 @@ struct ConvertOptions {
     std::string output;
     std::optional<double> liveTime;
     std::optional<double> realTime;
+    std::string start;                // ISO 8601
     std::vector<double> calibration;  // ch1 E1 ch2 E2
+    std::string settings;             // settings file whose calibration in force is taken
 };
 
 std::string FileTitle(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
-int RunConvert(const ConvertOptions& options) {
-    std::string cause;
-    auto record = ReadSpectrumRecord(options.input, &cause);
-    if (!record) {
-        std::cerr << "halvermoss-cli convert: cannot read " << options.input << ": " << cause << "\n";
-        return 1;
+int Fail(const std::string& message) {
+    std::cerr << "halvermoss-cli convert: " << message << "\n";
+    return 1;
+}
+
+// Puts what the options give into the record, over what the input file held.
+std::string ApplyOptions(const ConvertOptions& options, SpectrumRecord& record) {
+    for (const auto& [time, name] : {std::pair{options.liveTime, "--live-time"}, {options.realTime, "--real-time"}})
+        if (time && !std::isfinite(*time)) return std::string(name) + " must be a finite number of seconds";
+    if (options.liveTime) record.liveTime = options.liveTime;
+    if (options.realTime) record.realTime = options.realTime;
+    if (!options.start.empty()) {
+        record.startTime = ParseIsoDateTime(options.start, ZoneMissing::Local);
+        if (!record.startTime) return "--start " + options.start + ": not an ISO 8601 date and time (2026-03-01T14:30:00Z)";
     }
-    if (options.liveTime) record->liveTime = options.liveTime;
-    if (options.realTime) record->realTime = options.realTime;
+    if (!options.settings.empty()) {
+        if (const std::string cause = ReadFailure(options.settings); !cause.empty())
+            return "cannot read settings file " + options.settings + ": " + cause;
+        record.calibration = StoredCalibration(ReadStoredSettings(options.settings, LocaleDecimalSeparator()));
+    }
     if (!options.calibration.empty()) {
         const auto& c = options.calibration;
         const auto coefficients = LowerEdgeCalibration(c[0], c[1], c[2], c[3]);
-        if (!coefficients) {
-            std::cerr << "halvermoss-cli convert: --calibration needs two different channels\n";
-            return 1;
-        }
-        record->calibration = *coefficients;
+        if (!coefficients) return "--calibration needs two different channels";
+        record.calibration = *coefficients;
     }
-    // A spectrum file carries no date: the time it was last written stands for the measurement's.
-    if (!record->startTime) {
-        struct stat info {};
-        if (stat(options.input.c_str(), &info) == 0) record->startTime = info.st_mtime;
-    }
+    return "";
+}
+
+int RunConvert(const ConvertOptions& options) {
+    std::string cause;
+    auto record = ReadSpectrumRecord(options.input, &cause);
+    if (!record) return Fail("cannot read " + options.input + ": " + cause);
+    if (const std::string wrong = ApplyOptions(options, *record); !wrong.empty()) return Fail(wrong);
     if (record->title.empty()) record->title = FileTitle(options.input);
-    if (!WriteSpectrumRecord(options.output, *record, &cause)) {
-        std::cerr << "halvermoss-cli convert: cannot write " << options.output << ": " << cause << "\n";
-        return 1;
+    if (!WriteSpectrumRecord(options.output, *record, &cause)) return Fail("cannot write " + options.output + ": " + cause);
+    // What was not known is left out, never written as 0; say so where the format could have held it.
+    const SpectrumFormat* format = FormatForPath(options.output);
+    if (const auto missing = MissingMeasurement(*record); format->keepsMeasurement && !missing.empty()) {
+        std::cerr << "halvermoss-cli convert: " << options.output << " leaves out the " << JoinedNames(missing)
+                  << ", neither given nor read";
+        if (record->liveTime.has_value() != record->realTime.has_value())
+            std::cerr << ", and the " << (record->liveTime ? "live" : "real")
+                      << " time, which the format keeps only together with the other";
+        std::cerr << "\n";
     }
     return 0;
 }
@@ -59,17 +81,31 @@ int RunConvert(const ConvertOptions& options) {
 void RegisterConvertCommand(CLI::App& app) {
     auto options = std::make_shared<ConvertOptions>();
     CLI::App* command = app.add_subcommand(
-        "convert", "Write a spectrum file (1024 lines) as .dat, .csv, .spe (IAEA) or .n42 (ANSI N42.42-2012)");
-    command->add_option("input", options->input, "spectrum file to read (.csv, .spe and .n42 are read too)")
-        ->required();
+        "convert",
+        "Write a spectrum as .dat (1024 lines of counts), .csv, .spe (IAEA) or .n42 (ANSI N42.42-2011), chosen by "
+        "the output's extension. .spe and .n42 also hold the start, the real and live time and the calibration: "
+        "what the input holds, or what the options give. What is neither given nor read is left out, never "
+        "written as 0, and the command says so on standard error; .n42 needs a start, a real time and a live "
+        "time and is refused without them. Calibration: the program puts the counts of channel k at x = k (the "
+        "fit and the cursor readout), so the coefficients written describe the lower edge of channel k, at "
+        "k - 0.5, as .spe and .n42 readers expect. Exit status 0 on success, 1 on any error.");
+    command->add_option("input", options->input, "spectrum to read: .dat, .csv, .spe or .n42")->required();
     command->add_option("-o,--output", options->output, "file to write; its extension chooses the format")
         ->required();
     command->add_option("--live-time", options->liveTime, "live time in seconds (.spe, .n42)")
         ->check(CLI::NonNegativeNumber);
     command->add_option("--real-time", options->realTime, "real time in seconds (.spe, .n42)")
         ->check(CLI::NonNegativeNumber);
+    command->add_option("--start", options->start,
+                        "start of the measurement, ISO 8601 (2026-03-01T14:30:00Z, 2026-03-01T15:30:00+01:00; "
+                        "without a zone: local time) (.spe, .n42)")
+        ->type_name("TIME");
     command->add_option("--calibration", options->calibration,
                         "two points 'ch1 E1 ch2 E2' (channels as the fit reports them, energies in keV) (.spe, .n42)")
         ->expected(4);
+    command->add_option("--settings", options->settings,
+                        "take the calibration in force from this settings file of the window (its points, when "
+                        "\"ok\" is set and the channels are a whole channel apart); --calibration wins over it")
+        ->type_name("FILE.ini");
     command->callback([options] { SetExitStatus(RunConvert(*options)); });
 }

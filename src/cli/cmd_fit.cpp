@@ -7,7 +7,7 @@
 
 #include "cli/commands.h"
 #include "cli/fit_report.h"
-#include "files/spectrum_file.h"
+#include "files/spectrum_formats.h"
 
 namespace {
 
@@ -33,14 +33,14 @@ int RunFit(const FitOptions& options) {
     }
 
     std::string cause;
-    const std::optional<SpectrumCounts> counts = ReadSpectrumFile(options.input, &cause);
-    if (!counts) {
+    const std::optional<SpectrumRecord> record = ReadSpectrumRecord(options.input, &cause);
+    if (!record) {
         std::cerr << "halvermoss-cli fit: cannot read " << options.input << ": " << cause << "\n";
         return 1;
     }
     // The fit reads channel 1024, the counter after the spectrum, which always holds 0.
     std::array<int32_t, HistogramStorage> histogram{};
-    std::copy(counts->begin(), counts->end(), histogram.begin());
+    std::copy(record->counts.begin(), record->counts.end(), histogram.begin());
 
     std::cout << FitReport(histogram, selection, options.steps).dump(2) << "\n";
     return 0;
@@ -51,8 +51,14 @@ int RunFit(const FitOptions& options) {
 void RegisterFitCommand(CLI::App& app) {
     auto options = std::make_shared<FitOptions>();
     CLI::App* fit = app.add_subcommand(
-        "fit", "Fit a Gaussian on a straight background to a channel range of a spectrum file, as the window does");
-    fit->add_option("IN.dat", options->input, "spectrum file: 1024 lines of counts")->required();
+        "fit",
+        "Fit a Gaussian on a straight background to a channel range of a spectrum, as the window does. Prints the "
+        "report as JSON. Exit status 0 on success, 1 on any error (a wrong argument included).");
+    fit->add_option("IN", options->input,
+                    "spectrum to fit: .dat (1024 lines of counts), .csv, .spe or .n42; the counts are fitted, "
+                    "the file's calibration is not applied. Another name, or a file not of its format, is "
+                    "refused with exit status 1")
+        ->required();
     fit->add_option("--range", options->range, "first and last channel of the selection, as a mouse drag gives them")
         ->expected(2)
         ->type_name("CHANNEL")

@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "cli/buffer_loop.h"
 #include "cli/commands.h"
@@ -10,17 +13,29 @@
 #include "cli/progress_line.h"
 #include "cli/run_summary.h"
 #include "cli/wav_input.h"
+#include "dsp/measurement_clock.h"
 #include "files/decimal_separator.h"
 #include "files/stored_settings.h"
 
 int RunProcess(const ProcessOptions& options, std::ostream& out, std::ostream& err) {
     auto acquisition = std::make_unique<Acquisition>();
+    std::vector<double> calibration;
     if (!options.settings.empty()) {
         if (const std::string cause = ReadFailure(options.settings); !cause.empty()) {
             err << "cannot read settings file " << options.settings << ": " << cause << '\n';
             return ProcessFailed;
         }
-        ApplyStoredSettings(ReadStoredSettings(options.settings, LocaleDecimalSeparator()), *acquisition);
+        const StoredSettings stored = ReadStoredSettings(options.settings, LocaleDecimalSeparator());
+        ApplyStoredSettings(stored, *acquisition);
+        calibration = StoredCalibration(stored);
+    }
+    std::optional<StartTime> start;
+    if (!options.start.empty()) {
+        start = ParseIsoDateTime(options.start, ZoneMissing::Local);
+        if (!start) {
+            err << "--start " << options.start << ": not an ISO 8601 date and time (2026-03-01T14:30:00Z)\n";
+            return ProcessFailed;
+        }
     }
 
     WavInput input;
@@ -34,8 +49,9 @@ int RunProcess(const ProcessOptions& options, std::ostream& out, std::ostream& e
             err << input.Error() << '\n';
             return ProcessRefusedFormat;
     }
+    if (!start) start = input.Start();
     if (!options.output.empty()) {
-        if (const std::string cause = WriteFailure(options.output); !cause.empty()) {
+        if (const std::string cause = SpectrumOutputFailure(options.output, start.has_value()); !cause.empty()) {
             err << "cannot write " << options.output << ": " << cause << '\n';
             return ProcessFailed;
         }
@@ -52,7 +68,15 @@ int RunProcess(const ProcessOptions& options, std::ostream& out, std::ostream& e
     }
 
     const AcquisitionState& state = acquisition->state;
-    if (!options.output.empty() && !WriteRunSpectrum(options.output, state, err)) return ProcessFailed;
+    if (!options.output.empty()) {
+        SpectrumRecord record;
+        std::copy_n(state.Histogram.begin(), SpectrumChannels, record.counts.begin());
+        record.calibration = calibration;
+        record.startTime = start;
+        // A recording has no gaps: every second of it was counted.
+        if (loop.buffers > 0) record.realTime = record.liveTime = BuffersDuration(loop.buffers);
+        if (!WriteRunSpectrum(options.output, record, err)) return ProcessFailed;
+    }
     out << RunSummary(state, loop).dump() << '\n';
     return ProcessOk;
 }
@@ -64,16 +88,25 @@ void RegisterProcessCommand(CLI::App& app) {
         "Run a recording through the signal path and the pulse detector, as if it came from the sound card: "
         "whole buffers of 4410 frames (0.1 s), left channel, low-pass while the filter is on. Prints the totals "
         "as one JSON object (buffers, ignored_frames, total_pulses, window_pulses, total_time, histogram_sum, "
-        "ref_pulse). Exit status 0 on success, 2 when the recording's format is refused, 1 on any other error.");
+        "ref_pulse). Exit status 0 on success, 2 when the recording's format is refused, 1 on any other error "
+        "(a wrong argument included).");
     command->add_option("input", options->input,
                         "recording to process: 16-bit PCM at 44100 Hz, stereo (the left channel is used) or mono; "
                         "a trailing partial buffer is not processed and is reported as ignored_frames")
         ->required()
         ->type_name("IN.wav");
     command->add_option("-o,--output", options->output,
-                        "write the spectrum (channels 0..1023) to this spectrum file: 1024 lines of counts, "
-                        "CR LF; an existing file is replaced only once the new one is complete")
-        ->type_name("OUT.dat");
+                        "write the spectrum (channels 0..1023) to this file, in the format of its extension: .dat "
+                        "(1024 lines of counts, CR LF), .csv, .spe (IAEA) or .n42 (ANSI N42.42). .spe and .n42 "
+                        "also hold the real and live time (the buffers processed x 0.1 s), the start and the "
+                        "calibration in force in the settings file; .n42 needs a start. An existing file is "
+                        "replaced only once the new one is complete")
+        ->type_name("OUT");
+    command->add_option("--start", options->start,
+                        "start of the measurement, ISO 8601 (2026-03-01T14:30:00Z, 2026-03-01T15:30:00+01:00; "
+                        "without a zone: local time). Without it: the start held in a Broadcast WAV's bext "
+                        "chunk, as 'record --wav' writes it; else none")
+        ->type_name("TIME");
     command->add_option("--settings", options->settings,
                         "take the detector settings, the filter corner and switch (LPF_Hz, LPF_on), the gain, "
                         "the calibration and the activity window from this settings file, as the window does; "

@@ -8,6 +8,7 @@ struct ProcessOptions {
     std::string input;         // the recording
     std::string output;        // spectrum file to write; empty: none
     std::string settings;      // settings file to take the settings from; empty: the defaults
+    std::string start;         // ISO 8601 start of the measurement; empty: the recording's, if it has one
     bool showProgress = false;  // progress on standard error for long runs
 };
 

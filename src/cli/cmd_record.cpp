@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <csignal>
+#include <chrono>
 #include <memory>
+#include <span>
 
 #include "capture/installed_backends.h"
 #include "cli/buffer_loop.h"
@@ -14,6 +16,8 @@
 #include "cli/progress_line.h"
 #include "cli/run_summary.h"
 #include "cli/wav_output.h"
+#include "dsp/measurement_clock.h"
+#include "files/spectrum_record.h"
 #include "files/decimal_separator.h"
 #include "files/stored_settings.h"
 
@@ -32,16 +36,20 @@ extern "C" void RequestInterrupt(int) { interruptRequested.store(true); }
 int RunRecord(const RecordOptions& options, std::ostream& out, std::ostream& err,
               const std::vector<CaptureBackend*>& backends, const std::atomic<bool>& interrupted) {
     auto acquisition = std::make_unique<Acquisition>();
+    std::vector<double> calibration;
     if (!options.settings.empty()) {
         if (const std::string cause = ReadFailure(options.settings); !cause.empty()) {
             err << "cannot read settings file " << options.settings << ": " << cause << '\n';
             return RecordFailed;
         }
-        ApplyStoredSettings(ReadStoredSettings(options.settings, LocaleDecimalSeparator()), *acquisition);
+        const StoredSettings stored = ReadStoredSettings(options.settings, LocaleDecimalSeparator());
+        ApplyStoredSettings(stored, *acquisition);
+        calibration = StoredCalibration(stored);
     }
     for (const std::string& path : {options.output, options.wav}) {
         if (path.empty()) continue;
-        if (const std::string cause = WriteFailure(path); !cause.empty()) {
+        const std::string cause = &path == &options.output ? SpectrumOutputFailure(path, true) : WriteFailure(path);
+        if (!cause.empty()) {
             err << "cannot write " << path << ": " << cause << '\n';
             return RecordFailed;
         }
@@ -63,10 +71,10 @@ int RunRecord(const RecordOptions& options, std::ostream& out, std::ostream& err
     std::string failure;  // why the recording ended early, when it did
     ProgressLine progress(options.showProgress, "recording from " + DeviceLabel(capture, device),
                           static_cast<int64_t>(wanted) * BufferFrames);
-    uint64_t taken = 0;
+    MeasurementClock clock;
     const BufferLoopResult loop = RunBufferLoop(
         [&](StereoFrame* frames, int count) {
-            if (taken == wanted) return 0;
+            if (clock.Buffers() == wanted) return 0;
             switch (capture.Wait(interrupted)) {
                 case HeadlessCapture::Next::Buffer:
                     break;
@@ -80,7 +88,12 @@ int RunRecord(const RecordOptions& options, std::ostream& out, std::ostream& err
                 failure = DeviceLabel(capture, device) + ": " + capture.ErrorText(result);
                 return 0;
             }
-            ++taken;
+            clock.BufferCounted(std::chrono::system_clock::now());
+            if (wav.IsOpen() && clock.Buffers() == 1 &&
+                !wav.SetStart(std::chrono::floor<std::chrono::seconds>(*clock.Start()))) {
+                failure = wav.Error();
+                return 0;
+            }
             if (wav.IsOpen() && !wav.Write(frames, count)) {
                 failure = wav.Error();
                 return 0;
@@ -96,7 +109,10 @@ int RunRecord(const RecordOptions& options, std::ostream& out, std::ostream& err
     // What was captured is kept even when the recording ended early.
     if (!wav.Close() && failure.empty()) failure = wav.Error();
     const AcquisitionState& state = acquisition->state;
-    if (!options.output.empty() && !WriteRunSpectrum(options.output, state, err)) return RecordFailed;
+    const std::span<const int32_t, SpectrumChannels> spectrum(state.Histogram.data(), SpectrumChannels);
+    if (!options.output.empty() &&
+        !WriteRunSpectrum(options.output, MeasuredSpectrum(spectrum, clock, lost, calibration), err))
+        return RecordFailed;
     auto summary = RunSummary(state, loop);
     summary["lost_frames"] = lost;
     out << summary.dump() << '\n';
@@ -116,7 +132,7 @@ void RegisterRecordCommand(CLI::App& app) {
         "window does, buffer by buffer (4410 frames, 0.1 s). Prints the totals as one JSON object, the same as "
         "'process' prints plus lost_frames (frames the device or the program could not keep). Ctrl+C ends the "
         "recording early and keeps what was captured. Exit status 0 on success, 1 when the device cannot be "
-        "opened or stops, or a file cannot be written.");
+        "opened or stops, a file cannot be written, or an argument is wrong.");
     command->add_option("--seconds", options->seconds, "sound to capture, in seconds (10 buffers a second)")
         ->required()
         ->check(CLI::PositiveNumber)
@@ -129,11 +145,18 @@ void RegisterRecordCommand(CLI::App& app) {
                         "take the detector settings, the filter, the gain, the calibration, the activity window "
                         "and the device from this settings file, as the window does")
         ->type_name("FILE.ini");
-    command->add_option("-o,--output", options->output, "write the spectrum (channels 0..1023) to this spectrum file")
-        ->type_name("OUT.dat");
+    command->add_option("-o,--output", options->output,
+                        "write the spectrum (channels 0..1023) to this file, in the format of its extension: .dat "
+                        "(1024 lines of counts), .csv, .spe (IAEA) or .n42 (ANSI N42.42). .spe and .n42 also hold "
+                        "the real time (the buffers counted x 0.1 s), the live time (the real time less the "
+                        "frames lost), the start (the wall-clock time the first buffer arrived) and the "
+                        "calibration in force in the settings file")
+        ->type_name("OUT");
     command->add_option("--wav", options->wav,
                         "write the captured frames, exactly as processed, to this WAV file (16-bit stereo, "
-                        "44100 Hz); 'process' on it gives the same spectrum and totals")
+                        "44100 Hz); 'process' on it gives the same spectrum and totals. It is a Broadcast WAV "
+                        "whose bext chunk holds the start: its description reads 'Start ' and the UTC time in "
+                        "ISO 8601, its origination date and time are local time")
         ->type_name("RAW.wav");
     command->callback([options] {
         options->showProgress = isatty(STDERR_FILENO) != 0;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "files/spectrum_formats.h"
+
 std::string WriteFailure(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -14,4 +16,17 @@ std::string WriteFailure(const std::string& path) {
     if (folder.empty()) folder = ".";
     if (::access(folder.c_str(), W_OK | X_OK) != 0) return folder.string() + ": " + std::strerror(errno);
     return "";
+}
+
+std::string SpectrumOutputFailure(const std::string& path, bool startKnown) {
+    const SpectrumFormat* format = FormatForPath(path);
+    if (!format) return UnknownFormatText();
+    if (format->WriteRefusal) {
+        // A run always gives its times; whether the start will be known decides.
+        SpectrumRecord probe;
+        probe.realTime = probe.liveTime = 1;
+        if (startKnown) probe.startTime = StartTime{};
+        if (std::string refusal = format->WriteRefusal(probe); !refusal.empty()) return refusal;
+    }
+    return WriteFailure(path);
 }

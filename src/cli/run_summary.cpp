@@ -3,10 +3,9 @@
 #include <charconv>
 #include <cstdlib>
 #include <numeric>
-#include <span>
 #include <string>
 
-#include "files/spectrum_file.h"
+#include "files/spectrum_formats.h"
 
 double ShortestDecimal(float value) {
     char text[32];
@@ -28,10 +27,13 @@ nlohmann::ordered_json RunSummary(const AcquisitionState& state, const BufferLoo
     return summary;
 }
 
-bool WriteRunSpectrum(const std::string& path, const AcquisitionState& state, std::ostream& err) {
+bool WriteRunSpectrum(const std::string& path, const SpectrumRecord& record, std::ostream& err) {
     std::string cause;
-    const std::span<const int32_t, SpectrumChannels> spectrum(state.Histogram.data(), SpectrumChannels);
-    if (WriteSpectrumFile(path, spectrum, &cause)) return true;
+    if (WriteSpectrumRecord(path, record, &cause)) return true;
     err << "cannot write " << path << ": " << cause << '\n';
     return false;
+}
+
+std::vector<double> StoredCalibration(const StoredSettings& stored) {
+    return CalibrationInForce(stored.calCh1, stored.calE1, stored.calCh2, stored.calE2, stored.calibrationOk);
 }

@@ -5,6 +5,8 @@
 
 #include "cli/buffer_loop.h"
 #include "dsp/acquisition_state.h"
+#include "files/spectrum_record.h"
+#include "files/stored_settings.h"
 
 // The totals of a run as JSON: buffers, ignored_frames, total_pulses, window_pulses, total_time
 // (seconds, single precision as the window keeps it), histogram_sum (channels 0..1023) and
@@ -14,5 +16,9 @@ nlohmann::ordered_json RunSummary(const AcquisitionState& state, const BufferLoo
 // A single-precision value as the shortest decimal that reads back as the same float (0.1f as 0.1).
 double ShortestDecimal(float value);
 
-// Writes the run's spectrum (channels 0..1023) as a spectrum file; on failure says why on `err`.
-bool WriteRunSpectrum(const std::string& path, const AcquisitionState& state, std::ostream& err);
+// Writes the run's spectrum in the format of the path's extension (.dat, .csv, .spe, .n42); on failure
+// says why on `err`.
+bool WriteRunSpectrum(const std::string& path, const SpectrumRecord& record, std::ostream& err);
+
+// The calibration the settings file puts in force, as lower-edge coefficients; empty when none is.
+std::vector<double> StoredCalibration(const StoredSettings& stored);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cli/broadcast_start.h"
 #include "cli/file_checks.h"
 
 namespace {
@@ -46,6 +47,13 @@ WavInput::OpenResult WavInput::Open(const std::string& path) {
         return OpenResult::Refused;
     }
     return OpenResult::Opened;
+}
+
+std::optional<StartTime> WavInput::Start() const {
+    SF_BROADCAST_INFO broadcast{};
+    if (!file_ || sf_command(file_, SFC_GET_BROADCAST_INFO, &broadcast, sizeof broadcast) != SF_TRUE)
+        return std::nullopt;
+    return BroadcastStart(broadcast);
 }
 
 int WavInput::Read(StereoFrame* frames, int count) {

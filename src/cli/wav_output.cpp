@@ -1,5 +1,7 @@
 #include "cli/wav_output.h"
 
+#include "cli/broadcast_start.h"
+
 WavOutput::~WavOutput() { Close(); }
 
 bool WavOutput::Open(const std::string& path) {
@@ -9,8 +11,25 @@ bool WavOutput::Open(const std::string& path) {
     info.channels = 2;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     file_ = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file_) error_ = "cannot write " + path + ": " + sf_strerror(nullptr);
-    return file_ != nullptr;
+    if (!file_) {
+        error_ = "cannot write " + path + ": " + sf_strerror(nullptr);
+        return false;
+    }
+    // libsndfile takes a bext chunk only before the first frame; its contents may change up to the end.
+    SF_BROADCAST_INFO broadcast{};
+    if (sf_command(file_, SFC_SET_BROADCAST_INFO, &broadcast, sizeof broadcast) != SF_TRUE) {
+        error_ = "cannot write " + path + ": " + sf_strerror(file_);
+        return false;
+    }
+    return true;
+}
+
+bool WavOutput::SetStart(StartTime start) {
+    SF_BROADCAST_INFO broadcast{};
+    PutBroadcastStart(broadcast, start);
+    if (sf_command(file_, SFC_SET_BROADCAST_INFO, &broadcast, sizeof broadcast) == SF_TRUE) return true;
+    error_ = "cannot write " + path_ + ": " + sf_strerror(file_);
+    return false;
 }
 
 bool WavOutput::Write(const StereoFrame* frames, int count) {

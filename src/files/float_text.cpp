@@ -1,6 +1,8 @@
 #include "files/float_text.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 
 namespace {
 constexpr int SignificantDigits = 15;
@@ -15,6 +17,22 @@ std::string FloatToText(double value, char decimalSeparator) {
     std::string result(text, end);
     for (char& c : result)
         if (c == '.') c = decimalSeparator;
+    return result;
+}
+
+std::string PlainDecimalText(double value) {
+    const double magnitude = std::abs(value);
+    const int wholeDigits = magnitude >= 1 ? static_cast<int>(std::floor(std::log10(magnitude))) + 1 : 1;
+    char text[400];
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed,
+                                   std::max(0, SignificantDigits - wholeDigits))
+                         .ptr;
+    std::string result(text, end);
+    if (result.find('.') != std::string::npos) {
+        result.erase(result.find_last_not_of('0') + 1);
+        if (result.back() == '.') result.pop_back();
+    }
+    if (result == "-0") result.erase(0, 1);  // -0.0 and values rounding to it
     return result;
 }
 

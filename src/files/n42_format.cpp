@@ -1,14 +1,13 @@
 #include "files/n42_format.h"
 
-#include <cstdio>
-
+#include "files/date_time_text.h"
 #include "files/float_text.h"
 
 namespace {
 
 std::string Number(double value) { return FloatToText(value, '.'); }
 
-std::string Duration(double seconds) { return "PT" + Number(seconds) + "S"; }
+std::string Duration(double seconds) { return "PT" + PlainDecimalText(seconds) + "S"; }
 
 std::string EscapeXml(std::string_view text) {
     std::string escaped;
@@ -111,67 +110,46 @@ std::optional<double> ParseDuration(std::string_view text) {
     return seconds;
 }
 
-// An xs:dateTime such as "2026-03-01T12:00:00Z" or with "+01:00"; without a zone it is taken as UTC.
-std::optional<std::time_t> ParseDateTime(std::string_view text) {
-    const std::string value(Trimmed(text));
-    std::tm utc{};
-    int consumed = 0;
-    if (std::sscanf(value.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &utc.tm_year, &utc.tm_mon, &utc.tm_mday, &utc.tm_hour,
-                    &utc.tm_min, &utc.tm_sec, &consumed) != 6)
-        return std::nullopt;
-    std::string_view rest = std::string_view(value).substr(static_cast<size_t>(consumed));
-    if (rest.starts_with('.')) rest.remove_prefix(std::min(rest.find_first_not_of("0123456789", 1), rest.size()));
-    long offset = 0;
-    if (!rest.empty() && rest != "Z") {
-        int hours = 0, minutes = 0;
-        if (rest.size() != 6 || std::sscanf(std::string(rest).c_str() + 1, "%2d:%2d", &hours, &minutes) != 2 ||
-            (rest[0] != '+' && rest[0] != '-'))
-            return std::nullopt;
-        offset = (rest[0] == '-' ? -1 : 1) * (hours * 3600L + minutes * 60L);
-    }
-    utc.tm_year -= 1900;
-    utc.tm_mon -= 1;
-    return timegm(&utc) - offset;
-}
-
 }  // namespace
 
 std::string N42Text(const SpectrumRecord& record) {
+    // The schema wants three coefficients; an uncalibrated spectrum still refers to a calibration, whose
+    // all-zero coefficients give no energy at all and so claim none.
+    std::vector<double> coefficients = record.calibration;
+    coefficients.resize(3, 0.0);
+    std::string coefficientText;
+    for (double c : coefficients) coefficientText += (coefficientText.empty() ? "" : " ") + Number(c);
     const bool calibrated = !record.calibration.empty();
+
     std::string text =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
         "<RadInstrumentData xmlns=\"http://physics.nist.gov/N42/2011/N42\">\r\n"
         "  <RadInstrumentInformation id=\"RadInstrumentInformation-1\">\r\n"
         "    <RadInstrumentManufacturerName>Halvermoss</RadInstrumentManufacturerName>\r\n"
-        "    <RadInstrumentModelName>Sound-card pulse-height analyser</RadInstrumentModelName>\r\n"
+        "    <RadInstrumentModelName>Sound card pulse height analyser</RadInstrumentModelName>\r\n"
         "    <RadInstrumentClassCode>Other</RadInstrumentClassCode>\r\n"
+        "    <RadInstrumentVersion>\r\n"
+        "      <RadInstrumentComponentName>Software</RadInstrumentComponentName>\r\n"
+        "      <RadInstrumentComponentVersion>Halvermoss " HALVERMOSS_VERSION "</RadInstrumentComponentVersion>\r\n"
+        "    </RadInstrumentVersion>\r\n"
         "  </RadInstrumentInformation>\r\n"
         "  <RadDetectorInformation id=\"RadDetectorInformation-1\">\r\n"
         "    <RadDetectorCategoryCode>Gamma</RadDetectorCategoryCode>\r\n"
         "    <RadDetectorKindCode>Other</RadDetectorKindCode>\r\n"
-        "  </RadDetectorInformation>\r\n";
-    if (calibrated) {
-        std::string coefficients;
-        for (double c : record.calibration) coefficients += (coefficients.empty() ? "" : " ") + Number(c);
-        text += "  <EnergyCalibration id=\"EnergyCalibration-1\">\r\n"
-                "    <CoefficientValues>" + coefficients + "</CoefficientValues>\r\n"
-                "  </EnergyCalibration>\r\n";
-    }
-    text += "  <RadMeasurement id=\"RadMeasurement-1\">\r\n";
+        "  </RadDetectorInformation>\r\n"
+        "  <EnergyCalibration id=\"EnergyCalibration-1\">\r\n";
+    if (!calibrated) text += "    <Remark>Not calibrated</Remark>\r\n";
+    text += "    <CoefficientValues>" + coefficientText + "</CoefficientValues>\r\n"
+            "  </EnergyCalibration>\r\n"
+            "  <RadMeasurement id=\"RadMeasurement-1\">\r\n";
     if (!record.title.empty()) text += "    <Remark>" + EscapeXml(record.title) + "</Remark>\r\n";
     text += "    <MeasurementClassCode>Foreground</MeasurementClassCode>\r\n";
-    const std::time_t start = record.startTime.value_or(0);
-    std::tm utc{};
-    gmtime_r(&start, &utc);
-    char date[64];
-    std::snprintf(date, sizeof date, "%04d-%02d-%02dT%02d:%02d:%02dZ", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
-                  utc.tm_hour, utc.tm_min, utc.tm_sec);
-    text += std::string("    <StartDateTime>") + date + "</StartDateTime>\r\n";
+    // N42WriteRefusal keeps records without these from being written; the defaults only keep this total.
+    text += "    <StartDateTime>" + IsoUtcText(record.startTime.value_or(StartTime{})) + "</StartDateTime>\r\n";
     text += "    <RealTimeDuration>" + Duration(record.realTime.value_or(0)) + "</RealTimeDuration>\r\n";
-    text += "    <Spectrum id=\"Spectrum-1\" radDetectorInformationReference=\"RadDetectorInformation-1\"";
-    if (calibrated) text += " energyCalibrationReference=\"EnergyCalibration-1\"";
-    text += ">\r\n";
-    if (record.liveTime) text += "      <LiveTimeDuration>" + Duration(*record.liveTime) + "</LiveTimeDuration>\r\n";
+    text += "    <Spectrum id=\"Spectrum-1\" radDetectorInformationReference=\"RadDetectorInformation-1\""
+            " energyCalibrationReference=\"EnergyCalibration-1\">\r\n";
+    text += "      <LiveTimeDuration>" + Duration(record.liveTime.value_or(0)) + "</LiveTimeDuration>\r\n";
     text += "      <ChannelData compressionCode=\"None\">";
     for (size_t k = 0; k < record.counts.size(); ++k) text += (k ? " " : "") + std::to_string(record.counts[k]);
     text += "</ChannelData>\r\n"
@@ -179,6 +157,14 @@ std::string N42Text(const SpectrumRecord& record) {
             "  </RadMeasurement>\r\n"
             "</RadInstrumentData>\r\n";
     return text;
+}
+
+std::string N42WriteRefusal(const SpectrumRecord& record) {
+    const auto missing = MissingMeasurement(record);
+    if (!missing.empty()) return "N42 needs a start, a real time and a live time; missing: " + JoinedNames(missing);
+    if (!(*record.realTime > 0)) return "N42 needs a real time above 0";
+    if (*record.liveTime < 0) return "N42 needs a live time of 0 or more";
+    return "";
 }
 
 std::optional<SpectrumRecord> ParseN42(std::string_view text, std::string* cause) {
@@ -216,7 +202,7 @@ std::optional<SpectrumRecord> ParseN42(std::string_view text, std::string* cause
         if (!record.realTime) return fail("RealTimeDuration is not a duration");
     }
     if (const auto start = FindElement(text, "StartDateTime")) {
-        record.startTime = ParseDateTime(start->content);
+        record.startTime = ParseIsoDateTime(start->content, ZoneMissing::Utc);
         if (!record.startTime) return fail("StartDateTime is not a date and time");
     }
     if (const auto coefficients = FindElement(text, "CoefficientValues")) {
@@ -225,8 +211,11 @@ std::optional<SpectrumRecord> ParseN42(std::string_view text, std::string* cause
             if (!value) return fail("CoefficientValues holds \"" + std::string(word) + "\"");
             record.calibration.push_back(*value);
         }
-        while (!record.calibration.empty() && record.calibration.back() == 0) record.calibration.pop_back();
+        record.calibration = NormalisedCalibration(std::move(record.calibration));
     }
-    if (const auto remark = FindElement(text, "Remark")) record.title = UnescapeXml(Trimmed(remark->content));
+    // The measurement's own remark, not that of a calibration or an instrument.
+    if (const auto measurement = FindElement(text, "RadMeasurement"))
+        if (const auto remark = FindElement(measurement->content, "Remark"))
+            record.title = UnescapeXml(Trimmed(remark->content));
     return record;
 }

@@ -5,9 +5,13 @@
 
 #include "files/spectrum_record.h"
 
-// ANSI N42.42-2012 XML: one RadMeasurement holding one Spectrum with the channel data, its live time,
-// the real time and start, and, when calibrated, an EnergyCalibration with the lower-edge coefficients.
+// ANSI N42.42 XML, valid against the standard's schema: one RadMeasurement holding one Spectrum with
+// the channel data, its live time, the real time and the start (UTC), and an EnergyCalibration with
+// three lower-edge coefficients; an uncalibrated spectrum gets coefficients "0 0 0" and the remark
+// "Not calibrated". The schema wants the times and the start, so N42WriteRefusal must be "" first.
 std::string N42Text(const SpectrumRecord& record);
+// Why the record cannot be written as N42 (what it lacks), or "" when it can.
+std::string N42WriteRefusal(const SpectrumRecord& record);
 // Reads the first spectrum of a document: its ChannelData (plain or with counted zeroes), the first
 // LiveTimeDuration, RealTimeDuration, StartDateTime and CoefficientValues.
 std::optional<SpectrumRecord> ParseN42(std::string_view text, std::string* cause);

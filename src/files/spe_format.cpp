@@ -1,8 +1,8 @@
 #include "files/spe_format.h"
 
-#include <cstdio>
 #include <map>
 
+#include "files/date_time_text.h"
 #include "files/float_text.h"
 
 namespace {
@@ -55,15 +55,10 @@ std::string SpeText(const SpectrumRecord& record) {
     for (char& c : title)
         if (c == '\r' || c == '\n') c = ' ';
     std::string text = "$SPEC_ID:\r\n" + title + "\r\n";
-    if (record.startTime) {
-        std::tm local{};
-        localtime_r(&*record.startTime, &local);
-        char date[64];
-        std::snprintf(date, sizeof date, "%02d/%02d/%04d %02d:%02d:%02d", local.tm_mon + 1, local.tm_mday,
-                      local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec);
-        text += std::string("$DATE_MEA:\r\n") + date + "\r\n";
-    }
-    text += "$MEAS_TIM:\r\n" + Number(record.liveTime.value_or(0)) + " " + Number(record.realTime.value_or(0)) + "\r\n";
+    if (record.startTime) text += "$DATE_MEA:\r\n" + UsDateTimeText(LocalCivil(*record.startTime)) + "\r\n";
+    // The section holds both times or none.
+    if (record.liveTime && record.realTime)
+        text += "$MEAS_TIM:\r\n" + PlainDecimalText(*record.liveTime) + " " + PlainDecimalText(*record.realTime) + "\r\n";
     text += "$DATA:\r\n0 " + std::to_string(record.counts.size() - 1) + "\r\n";
     for (int32_t count : record.counts) text += std::to_string(count) + "\r\n";
     if (record.calibration.size() >= 2) {
@@ -109,19 +104,10 @@ std::optional<SpectrumRecord> ParseSpe(std::string_view text, std::string* cause
         record.realTime = (*values)[1];
     }
     if (const auto date = sections.find("$DATE_MEA:"); date != sections.end() && !date->second.empty()) {
-        std::tm local{};
-        int month = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0;
-        if (std::sscanf(std::string(date->second[0]).c_str(), "%d/%d/%d %d:%d:%d", &month, &day, &year, &hour,
-                        &minute, &second) != 6)
-            return fail("$DATE_MEA: is not \"mm/dd/yyyy hh:mm:ss\"");
-        local.tm_year = year - 1900;
-        local.tm_mon = month - 1;
-        local.tm_mday = day;
-        local.tm_hour = hour;
-        local.tm_min = minute;
-        local.tm_sec = second;
-        local.tm_isdst = -1;
-        record.startTime = std::mktime(&local);
+        const auto civil = ParseUsDateTime(date->second[0]);
+        if (!civil) return fail("$DATE_MEA: is not \"mm/dd/yyyy hh:mm:ss\"");
+        record.startTime = FromLocalCivil(*civil);
+        if (!record.startTime) return fail("$DATE_MEA: is not a local time of this machine");
     }
     // $MCA_CAL: gives the number of coefficients, then the coefficients and a unit.
     if (const auto cal = sections.find("$MCA_CAL:"); cal != sections.end() && cal->second.size() >= 2) {
@@ -131,11 +117,11 @@ std::optional<SpectrumRecord> ParseSpe(std::string_view text, std::string* cause
         words.resize(static_cast<size_t>(*count));
         const auto values = ParseNumbers(words);
         if (!values) return fail("$MCA_CAL: is malformed");
-        record.calibration = *values;
+        record.calibration = NormalisedCalibration(*values);
     } else if (const auto fit = sections.find("$ENER_FIT:"); fit != sections.end() && !fit->second.empty()) {
         const auto values = ParseNumbers(SplitWords(fit->second[0]));
         if (!values) return fail("$ENER_FIT: is malformed");
-        record.calibration = *values;
+        record.calibration = NormalisedCalibration(*values);
     }
     return record;
 }

@@ -1,5 +1,6 @@
 #include "files/spectrum_file.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -98,4 +99,14 @@ SpectrumCounts ParseSpectrumText(std::string_view text) {
     return reader.Finish(false);
 }
 
-std::string WithSpectrumExtension(const std::string& path) { return ReplaceExtension(path, ".dat"); }
+std::string WithSpectrumExtension(const std::string& path) {
+    // "X.DAT" names a spectrum file as it stands; only another extension is replaced.
+    const size_t nameStart = path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1;
+    const std::string_view name = std::string_view(path).substr(nameStart);
+    if (name.size() > 4) {
+        std::string extension(name.substr(name.size() - 4));
+        for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (extension == ".dat") return path;
+    }
+    return ReplaceExtension(path, ".dat");
+}

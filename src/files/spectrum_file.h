@@ -57,5 +57,6 @@ private:
 inline constexpr size_t MaxSpectrumFileBytes = size_t{64} << 20;
 
 // The name a spectrum file command acts on: the chosen name with its extension replaced by ".dat"
-// ("a.txt" -> "a.dat"), or ".dat" appended to a name without one.
+// ("a.txt" -> "a.dat"), or ".dat" appended to a name without one. A name ending in ".dat" in any case
+// ("A.DAT") is kept as it stands.
 std::string WithSpectrumExtension(const std::string& path);

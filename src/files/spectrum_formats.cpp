@@ -28,10 +28,10 @@ std::optional<SpectrumRecord> ParseDat(std::string_view text, std::string*) {
 }
 
 constexpr std::array<SpectrumFormat, 4> Formats{{
-    {".dat", DatText, ParseDat},
-    {".csv", CsvText, ParseCsv},
-    {".spe", SpeText, ParseSpe},
-    {".n42", N42Text, ParseN42},
+    {".dat", false, DatText, ParseDat, nullptr},
+    {".csv", false, CsvText, ParseCsv, nullptr},
+    {".spe", true, SpeText, ParseSpe, nullptr},
+    {".n42", true, N42Text, ParseN42, N42WriteRefusal},
 }};
 
 std::string LowerCase(std::string text) {
@@ -51,18 +51,35 @@ const SpectrumFormat* FormatForPath(const std::string& path) {
     return nullptr;
 }
 
+std::string UnknownFormatText() {
+    std::string names;
+    for (size_t i = 0; i < Formats.size(); ++i)
+        names += std::string(i == 0 ? "" : i + 1 == Formats.size() ? " or " : ", ") + std::string(Formats[i].extension);
+    return "unknown format; the name must end in " + names;
+}
+
 bool WriteSpectrumRecord(const std::string& path, const SpectrumRecord& record, std::string* cause) {
     const SpectrumFormat* format = FormatForPath(path);
     if (!format) {
-        if (cause) *cause = "unknown format; the name must end in .dat, .csv, .spe or .n42";
+        if (cause) *cause = UnknownFormatText();
         return false;
+    }
+    if (format->WriteRefusal) {
+        if (std::string refusal = format->WriteRefusal(record); !refusal.empty()) {
+            if (cause) *cause = std::move(refusal);
+            return false;
+        }
     }
     return WriteFileReplacing(path, format->Text(record), cause);
 }
 
 std::optional<SpectrumRecord> ReadSpectrumRecord(const std::string& path, std::string* cause) {
     const SpectrumFormat* format = FormatForPath(path);
-    if (!format || format->extension == ".dat") {
+    if (!format) {
+        if (cause) *cause = UnknownFormatText();
+        return std::nullopt;
+    }
+    if (format->extension == ".dat") {
         // A spectrum file is read line by line, however long the file.
         const auto counts = ReadSpectrumFile(path, cause);
         if (!counts) return std::nullopt;

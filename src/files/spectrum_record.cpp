@@ -1,7 +1,21 @@
 #include "files/spectrum_record.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+
+SpectrumRecord MeasuredSpectrum(std::span<const int32_t, SpectrumChannels> counts, const MeasurementClock& clock,
+                                uint64_t lostFrames, std::vector<double> calibration) {
+    SpectrumRecord record;
+    std::copy(counts.begin(), counts.end(), record.counts.begin());
+    record.calibration = std::move(calibration);
+    if (const auto start = clock.Start()) {
+        record.startTime = std::chrono::floor<std::chrono::seconds>(*start);
+        record.realTime = clock.RealTime();
+        record.liveTime = clock.LiveTime(lostFrames);
+    }
+    return record;
+}
 
 std::optional<std::vector<double>> LowerEdgeCalibration(double ch1, double e1, double ch2, double e2) {
     for (double v : {ch1, e1, ch2, e2})
@@ -10,6 +24,33 @@ std::optional<std::vector<double>> LowerEdgeCalibration(double ch1, double e1, d
     const double slope = (e2 - e1) / (ch2 - ch1);
     const double energyAtZero = e1 - slope * ch1;
     return std::vector<double>{energyAtZero - slope / 2, slope};
+}
+
+std::vector<double> NormalisedCalibration(std::vector<double> coefficients) {
+    while (!coefficients.empty() && coefficients.back() == 0) coefficients.pop_back();
+    if (coefficients.size() < 2) coefficients.clear();
+    return coefficients;
+}
+
+std::vector<double> CalibrationInForce(float calCh1, float calE1, float calCh2, float calE2, bool ok) {
+    const double span = std::trunc(static_cast<double>(calCh2) - calCh1);
+    if (!ok || !(std::abs(span) >= 1)) return {};
+    return LowerEdgeCalibration(calCh1, calE1, calCh2, calE2).value_or(std::vector<double>{});
+}
+
+std::vector<std::string> MissingMeasurement(const SpectrumRecord& record) {
+    std::vector<std::string> missing;
+    if (!record.startTime) missing.push_back("start");
+    if (!record.realTime) missing.push_back("real time");
+    if (!record.liveTime) missing.push_back("live time");
+    return missing;
+}
+
+std::string JoinedNames(const std::vector<std::string>& names) {
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return text;
 }
 
 std::optional<int32_t> ParseCount(std::string_view text) {

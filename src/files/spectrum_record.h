@@ -1,29 +1,50 @@
 #pragma once
 #include <cstdint>
-#include <ctime>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "dsp/measurement_clock.h"
+#include "files/date_time_text.h"
 #include "files/spectrum_file.h"
 
-// A spectrum with what the exchange formats carry besides the counts.
+// A spectrum with what the exchange formats carry besides the counts. What is not known stays
+// empty: a writer leaves it out rather than writing 0 as if it had been measured.
 struct SpectrumRecord {
     SpectrumCounts counts{};
-    std::optional<double> liveTime;        // seconds
-    std::optional<double> realTime;        // seconds
-    std::optional<std::time_t> startTime;  // when the measurement was taken
+    std::optional<double> liveTime;       // seconds
+    std::optional<double> realTime;       // seconds
+    std::optional<StartTime> startTime;   // when the measurement began, UTC
     // Energy in keV of the lower edge of channel k: calibration[0] + calibration[1]·k (+ calibration[2]·k²);
     // empty when the spectrum is not calibrated.
     std::vector<double> calibration;
     std::string title;
 };
 
+// A spectrum as acquired: the clock's real time, its live time less `lostFrames`, its start (to the
+// second; none before a buffer was counted, and then no times either) and the calibration in force.
+SpectrumRecord MeasuredSpectrum(std::span<const int32_t, SpectrumChannels> counts, const MeasurementClock& clock,
+                                uint64_t lostFrames, std::vector<double> calibration);
+
 // Lower-edge coefficients of the line through two calibration points. The points are channel
 // positions as the program's fit reports them, where the counts of channel k sit at k, so the lower
 // edge of channel k lies at k - 0.5. Nothing when the two channels are the same or a value is not finite.
 std::optional<std::vector<double>> LowerEdgeCalibration(double ch1, double e1, double ch2, double e2);
+
+// Coefficients as read from a file: trailing zeros dropped, and none at all when no slope is left
+// (all zeros, or a constant, stand for no calibration).
+std::vector<double> NormalisedCalibration(std::vector<double> coefficients);
+
+// The lower-edge coefficients of the calibration in force: the "Ok" box checked and the two channels
+// at least one whole channel apart, as the energy readouts require. Empty otherwise.
+std::vector<double> CalibrationInForce(float calCh1, float calE1, float calCh2, float calE2, bool ok);
+
+// The names of what a record lacks of "start", "real time" and "live time", in that order.
+std::vector<std::string> MissingMeasurement(const SpectrumRecord& record);
+// The names joined for a message: "start, real time and live time".
+std::string JoinedNames(const std::vector<std::string>& names);
 
 // A count in an exchange format: an optional sign and decimal digits, within 32 bits.
 std::optional<int32_t> ParseCount(std::string_view text);

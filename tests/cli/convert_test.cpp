@@ -56,12 +56,12 @@ TEST_F(ConvertCommandTest, EveryFormatConvertsBackToTheSameSpectrumFile) {
         {"out.dat", "     -5000\r\n"},
         {"out.csv", "channel,counts\r\n0,-5000\r\n"},
         {"out.spe", "$MEAS_TIM:\r\n598.25 600.5\r\n$DATA:\r\n0 1023\r\n-5000\r\n"},
-        {"out.n42", "<CoefficientValues>-0.25 0.5</CoefficientValues>"},
+        {"out.n42", "<CoefficientValues>-0.25 0.5 0</CoefficientValues>"},
     };
     for (const auto& f : formats) {
         SCOPED_TRACE(f.output);
         ASSERT_EQ(Run(File("in.dat") + " -o " + File(f.output) +
-                      " --live-time 598.25 --real-time 600.5 --calibration 100 50 600 300"),
+                      " --live-time 598.25 --real-time 600.5 --calibration 100 50 600 300 --start 2026-01-01T12:00:00Z"),
                   0)
             << errors;
         EXPECT_NE(Read(File(f.output)).find(f.mustHold), std::string::npos);
@@ -83,12 +83,49 @@ TEST_F(ConvertCommandTest, FailuresNameTheFileAndTheCause) {
         {File("in.dat") + " -o " + File("x.spe") + " --calibration 100 50 100 300", "two different channels"},
         {File("in.dat") + " -o " + File("x.spe") + " --calibration 100 50 600", "calibration"},
         {File("in.dat") + " -o " + File("x.spe") + " --live-time -1", "live-time"},
+        {File("in.dat") + " -o " + File("x.spe") + " --start 2026-13-01T00:00:00Z", "--start 2026-13-01T00:00:00Z"},
+        {File("in.dat") + " -o " + File("x.spe") + " --settings " + File("none.ini"), File("none.ini")},
+        {File("in.txt") + " -o " + File("x.spe"), File("in.txt") + ": unknown format"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
-        EXPECT_NE(Run(c.arguments), 0);
+        EXPECT_EQ(Run(c.arguments), 1);
         EXPECT_NE(errors.find(c.named), std::string::npos) << errors;
     }
     EXPECT_FALSE(std::filesystem::exists(File("x.spe")));
     EXPECT_FALSE(std::filesystem::exists(File("x.txt")));
+}
+
+TEST_F(ConvertCommandTest, WhatIsNotGivenIsNeverWrittenAsMeasured) {
+    ASSERT_TRUE(WriteSpectrumFile(File("in.dat"), SpectrumCounts{}));
+    ASSERT_EQ(Run(File("in.dat") + " -o " + File("bare.spe")), 0) << errors;
+    const std::string spe = Read(File("bare.spe"));
+    EXPECT_EQ(spe.find("$MEAS_TIM:"), std::string::npos);
+    EXPECT_EQ(spe.find("$DATE_MEA:"), std::string::npos) << "a file's modification time is no measurement's start";
+    EXPECT_NE(errors.find("leaves out the start, real time and live time"), std::string::npos) << errors;
+
+    ASSERT_EQ(Run(File("in.dat") + " -o " + File("plain.csv")), 0) << errors;
+    EXPECT_EQ(errors, "") << "a CSV file holds the counts only";
+
+    EXPECT_EQ(Run(File("in.dat") + " -o " + File("x.n42") + " --real-time 10"), 1);
+    EXPECT_NE(errors.find("missing: start and live time"), std::string::npos) << errors;
+    EXPECT_FALSE(std::filesystem::exists(File("x.n42")));
+}
+
+TEST_F(ConvertCommandTest, CalibrationInForceComesFromTheSettingsFile) {
+    ASSERT_TRUE(WriteSpectrumFile(File("in.dat"), SpectrumCounts{}));
+    std::ofstream(File("on.ini")) << "[Calibration]\r\nch1=100\r\nch2=600\r\nE1=50\r\nE2=300\r\nok=1\r\n";
+    std::ofstream(File("off.ini")) << "[Calibration]\r\nch1=100\r\nch2=600\r\nE1=50\r\nE2=300\r\nok=0\r\n";
+    const std::string times = " --live-time 1 --real-time 1 --start 2026-01-01T13:00:00+01:00";
+    ASSERT_EQ(Run(File("in.dat") + " -o " + File("on.n42") + times + " --settings " + File("on.ini")), 0) << errors;
+    ASSERT_EQ(Run(File("in.dat") + " -o " + File("off.n42") + times + " --settings " + File("off.ini")), 0) << errors;
+    EXPECT_NE(Read(File("on.n42")).find("<CoefficientValues>-0.25 0.5 0</CoefficientValues>"), std::string::npos);
+    EXPECT_NE(Read(File("off.n42")).find("<CoefficientValues>0 0 0</CoefficientValues>"), std::string::npos);
+    EXPECT_NE(Read(File("on.n42")).find("<StartDateTime>2026-01-01T12:00:00Z</StartDateTime>"), std::string::npos);
+}
+
+TEST_F(ConvertCommandTest, ArgumentErrorsExitWithTheDocumentedStatus) {
+    EXPECT_EQ(Run("--no-such-option"), 1);
+    EXPECT_EQ(Run(""), 1);
+    EXPECT_EQ(Run("--help"), 0);
 }

@@ -11,6 +11,8 @@
 #include <nlohmann/json.hpp>
 #include <sys/wait.h>
 
+#include "files/spectrum_formats.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -102,4 +104,38 @@ TEST_F(FitCommand, UnreadableFileIsNamed) {
     EXPECT_NE(run.status, 0);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find(missing), std::string::npos) << run.err;
+}
+
+TEST_F(FitCommand, EveryFormatFitsLikeTheSpectrumFileOfTheSameCounts) {
+    std::string cause;
+    auto record = ReadSpectrumRecord(Peak(), &cause);
+    ASSERT_TRUE(record.has_value()) << cause;
+    record->liveTime = record->realTime = 60;
+    record->startTime = StartTime(std::chrono::seconds(1767268800));
+    record->calibration = {-0.25, 0.5};  // not applied: the fit speaks in channels
+    const CliRun fromDat = Cli("fit " + Peak() + " --range 340 460");
+    ASSERT_EQ(fromDat.status, 0) << fromDat.err;
+    for (const char* name : {"peak.csv", "peak.spe", "peak.n42", "PEAK.N42"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(WriteSpectrumRecord((dir / name).string(), *record, &cause)) << cause;
+        const CliRun run = Cli("fit " + (dir / name).string() + " --range 340 460");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, fromDat.out);
+    }
+}
+
+TEST_F(FitCommand, WhatCannotBeReadIsRefusedWithStatusOne) {
+    std::ofstream(dir / "bad.n42") << "<RadInstrumentData/>";
+    std::ofstream(dir / "bad.spe") << "$SPEC_ID:\r\nno data\r\n";
+    std::ofstream(dir / "peak.txt") << "1\r\n";
+    for (const std::string& arguments : {"fit " + (dir / "bad.n42").string() + " --range 10 100",
+                                         "fit " + (dir / "bad.spe").string() + " --range 10 100",
+                                         "fit " + (dir / "peak.txt").string() + " --range 10 100",
+                                         "fit " + Peak() + " --range 10", "fit " + Peak() + " --steps x"}) {
+        SCOPED_TRACE(arguments);
+        const CliRun run = Cli(arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err, "");
+    }
 }

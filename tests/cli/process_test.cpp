@@ -249,7 +249,7 @@ TEST(Process, HelpDocumentsEveryOption) {
     TempFolder folder;
     const CliRun run = RunCli("process --help", folder);
     EXPECT_EQ(run.status, 0);
-    for (const char* text : {"IN.wav", "-o,--output", "OUT.dat", "--settings", "FILE.ini", "ignored_frames"})
+    for (const char* text : {"IN.wav", "-o,--output", ".dat", ".n42", "--start", "--settings", "FILE.ini", "ignored_frames"})
         EXPECT_NE(run.out.find(text), std::string::npos) << text;
 }
 

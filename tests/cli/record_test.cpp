@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "cli/cmd_process.h"
 #include "cli/cmd_record.h"
 #include "cli_run.h"
+#include "files/spectrum_formats.h"
 
 namespace {
 
@@ -219,6 +221,102 @@ TEST(Record, ADeviceThatCannotBeOpenedIsAnErrorAndNothingIsWritten) {
     EXPECT_TRUE(run.summary.is_null());
     EXPECT_EQ(run.err, "cannot open capture device 5: No input device has this number.\n");
     EXPECT_FALSE(fs::exists(options.output));
+}
+
+TEST(Record, EveryFormatHoldsTheRecordingsTimesStartAndCalibration) {
+    Scratch scratch;
+    const std::string ini = scratch.File("s.ini");
+    std::ofstream(ini) << "[Calibration]\r\nch1=100\r\nch2=600\r\nE1=50\r\nE2=300\r\nok=1\r\n";
+    const auto frames = SynthFrames(12, 6);
+    const std::atomic<bool> interrupted{false};
+    std::optional<SpectrumRecord> first;
+    for (const char* name : {"record.n42", "record.spe", "record.csv", "record.dat"}) {
+        SCOPED_TRACE(name);
+        ScriptedBackend backend;
+        backend.frames = frames;
+        backend.lostAfterFirstBuffer = 441;
+        RecordOptions options;
+        options.seconds = 1;
+        options.device = 0;
+        options.settings = ini;
+        options.output = scratch.File(name);
+        if (first == std::nullopt) options.wav = scratch.File("record.wav");
+        const auto before = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+        const RecordRun run = Record(options, backend, interrupted);
+        const auto after = std::chrono::system_clock::now();
+        ASSERT_EQ(run.status, RecordOk) << run.err;
+
+        std::string cause;
+        const auto record = ReadSpectrumRecord(options.output, &cause);
+        ASSERT_TRUE(record.has_value()) << cause;
+        if (!first) {
+            first = record;
+            EXPECT_EQ(record->realTime, 1.0) << "ten buffers of 0.1 s";
+            EXPECT_EQ(record->liveTime, 0.99) << "less 441 frames lost";
+            ASSERT_TRUE(record->startTime.has_value());
+            EXPECT_GE(*record->startTime, before);
+            EXPECT_LE(*record->startTime, after);
+            EXPECT_EQ(record->calibration, (std::vector<double>{-0.25, 0.5}));
+            continue;
+        }
+        EXPECT_EQ(record->counts, first->counts);
+        if (FormatForPath(name)->keepsMeasurement) {
+            EXPECT_EQ(record->realTime, first->realTime);
+            EXPECT_EQ(record->liveTime, first->liveTime);
+            EXPECT_TRUE(record->startTime >= first->startTime && record->startTime <= after);
+            EXPECT_EQ(record->calibration, first->calibration);
+        }
+    }
+
+    // process takes the start from the recording's bext chunk; nothing of the recording was lost.
+    ProcessOptions options;
+    options.input = scratch.File("record.wav");
+    options.output = scratch.File("process.n42");
+    options.settings = ini;
+    std::ostringstream out, err;
+    ASSERT_EQ(RunProcess(options, out, err), ProcessOk) << err.str();
+    auto processed = ReadSpectrumRecord(options.output, nullptr);
+    ASSERT_TRUE(processed.has_value());
+    EXPECT_EQ(processed->counts, first->counts);
+    EXPECT_EQ(processed->startTime, first->startTime);
+    EXPECT_EQ(processed->realTime, 1.0);
+    EXPECT_EQ(processed->liveTime, 1.0);
+    EXPECT_EQ(processed->calibration, first->calibration);
+
+    options.start = "2026-03-01T14:30:00+01:00";
+    ASSERT_EQ(RunProcess(options, out, err), ProcessOk) << err.str();
+    processed = ReadSpectrumRecord(options.output, nullptr);
+    EXPECT_EQ(processed->startTime, FromUtcCivil({2026, 3, 1, 13, 30, 0})) << "--start wins over the recording's";
+}
+
+TEST(Process, NoStartNoN42) {
+    Scratch scratch;
+    const std::string wav = scratch.File("plain.wav");
+    SF_INFO info{};
+    info.samplerate = SampleRateHz;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(wav.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr);
+    const auto frames = SynthFrames(2, 7);
+    sf_writef_short(file, reinterpret_cast<const short*>(frames.data()), static_cast<sf_count_t>(frames.size()));
+    sf_close(file);
+
+    ProcessOptions options;
+    options.input = wav;
+    options.output = scratch.File("plain.n42");
+    std::ostringstream out, err;
+    EXPECT_EQ(RunProcess(options, out, err), ProcessFailed);
+    EXPECT_NE(err.str().find("missing: start"), std::string::npos) << err.str();
+    EXPECT_EQ(out.str(), "") << "refused before the run";
+    EXPECT_FALSE(fs::exists(options.output));
+
+    options.output = scratch.File("plain.spe");
+    ASSERT_EQ(RunProcess(options, out, err), ProcessOk) << err.str();
+    const auto record = ReadSpectrumRecord(options.output, nullptr);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_FALSE(record->startTime.has_value());
+    EXPECT_EQ(record->realTime, 0.2);
 }
 
 // Through the real sound stack, as a program.

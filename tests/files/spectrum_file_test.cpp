@@ -150,4 +150,8 @@ TEST(SpectrumFile, CommandsActOnTheDatName) {
     EXPECT_EQ(WithSpectrumExtension("/home/u/cs137.txt"), "/home/u/cs137.dat");
     EXPECT_EQ(WithSpectrumExtension("/home/u/cs137"), "/home/u/cs137.dat");
     EXPECT_EQ(WithSpectrumExtension("/home/u/cs137.dat"), "/home/u/cs137.dat");
+    // Another case of ".dat" is a spectrum file name as it stands, not a name to be replaced.
+    EXPECT_EQ(WithSpectrumExtension("/home/u/CS137.DAT"), "/home/u/CS137.DAT");
+    EXPECT_EQ(WithSpectrumExtension("/home/u/cs137.Dat"), "/home/u/cs137.Dat");
+    EXPECT_EQ(WithSpectrumExtension("/home/u.DAT/cs137"), "/home/u.DAT/cs137.dat");
 }

@@ -123,6 +123,15 @@ TEST(FloatToText, EverySinglePrecisionValueReadsBackExactly) {
     }
 }
 
+TEST(PlainDecimalText, NoExponentAndNoTrailingZeros) {
+    const struct {
+        double value;
+        const char* expected;
+    } cases[] = {{600.5, "600.5"}, {3 * 0.1, "0.3"}, {0, "0"}, {-0.0, "0"}, {1e-7, "0.0000001"},
+                 {1e20, "100000000000000000000"}, {9.99916099773243, "9.99916099773243"}, {123456, "123456"}};
+    for (const auto& c : cases) EXPECT_EQ(PlainDecimalText(c.value), c.expected) << c.value;
+}
+
 TEST(ReplaceExtension, ActsOnTheLastComponentOnly) {
     const struct {
         const char* path;

@@ -1,0 +1,10 @@
+// Any bytes as a CSV spectrum: reading never fails badly, and what reads is written and read again alike.
+#include <cstdint>
+
+#include "exchange_format_check.h"
+#include "files/csv_format.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    CheckRoundTrip(std::string_view(reinterpret_cast<const char*>(data), size), ParseCsv, CsvText);
+    return 0;
+}
