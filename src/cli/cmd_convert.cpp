@@ -9,7 +9,7 @@
 
 #include "cli/commands.h"
 #include "cli/file_checks.h"
-#include "cli/locale_decimal.h"
+#include "files/decimal_separator.h"
 #include "cli/run_summary.h"
 #include "files/spectrum_formats.h"
 
