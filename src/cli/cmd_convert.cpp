@@ -9,8 +9,8 @@
 
 #include "cli/commands.h"
 #include "cli/file_checks.h"
-#include "files/decimal_separator.h"
 #include "cli/run_summary.h"
+#include "files/decimal_separator.h"
 #include "files/spectrum_formats.h"
 
 namespace {
