@@ -9,7 +9,7 @@
 #include "cli/file_checks.h"
 #include "cli/progress_line.h"
 #include "cli/run_summary.h"
-#include "cli/wav_input.h"
+#include "capture/wav_reader.h"
 #include "files/decimal_separator.h"
 #include "files/stored_settings.h"
 
@@ -23,14 +23,14 @@ int RunProcess(const ProcessOptions& options, std::ostream& out, std::ostream& e
         ApplyStoredSettings(ReadStoredSettings(options.settings, LocaleDecimalSeparator()), *acquisition);
     }
 
-    WavInput input;
+    WavReader input;
     switch (input.Open(options.input)) {
-        case WavInput::OpenResult::Opened:
+        case WavReader::OpenResult::Opened:
             break;
-        case WavInput::OpenResult::Unreadable:
+        case WavReader::OpenResult::Unreadable:
             err << input.Error() << '\n';
             return ProcessFailed;
-        case WavInput::OpenResult::Refused:
+        case WavReader::OpenResult::Refused:
             err << input.Error() << '\n';
             return ProcessRefusedFormat;
     }
