@@ -29,6 +29,7 @@ public:
     void SetRecording(std::string path, bool loop);
     // The file's name without its folder: what the status bar and the end message show.
     std::string RecordingName() const;
+    bool Loops() const { return loop_; }
 
     int DeviceCount() override { return path_.empty() ? 0 : 1; }
     std::string DeviceName(int) override { return RecordingName(); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "capture/broadcast_start.h"
 #include "files/read_failure.h"
 
 namespace {
@@ -45,6 +46,13 @@ WavReader::OpenResult WavReader::Open(const std::string& path) {
         return OpenResult::Refused;
     }
     return OpenResult::Opened;
+}
+
+std::optional<StartTime> WavReader::Start() const {
+    SF_BROADCAST_INFO broadcast{};
+    if (!file_ || sf_command(file_, SFC_GET_BROADCAST_INFO, &broadcast, sizeof broadcast) != SF_TRUE)
+        return std::nullopt;
+    return BroadcastStart(broadcast);
 }
 
 int WavReader::Read(StereoFrame* frames, int count) {

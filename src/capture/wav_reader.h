@@ -1,11 +1,13 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <sndfile.h>
 
 #include "dsp/capture_format.h"
+#include "files/date_time_text.h"
 
 // A recording read as capture frames (libsndfile), for every place that plays a file in place of the
 // sound card. Only what the sound card would deliver is taken: 16-bit PCM at 44100 frames/s, stereo
@@ -29,6 +31,8 @@ public:
     bool Rewind();
 
     int64_t Frames() const { return info_.frames; }
+    // The measurement's start from the file's Broadcast WAV chunk (broadcast_start.h), if it has one.
+    std::optional<StartTime> Start() const;
     bool Failed() const { return !error_.empty(); }
     const std::string& Error() const { return error_; }
 

@@ -7,12 +7,12 @@
 #include <optional>
 #include <vector>
 
+#include "capture/wav_reader.h"
 #include "cli/buffer_loop.h"
 #include "cli/commands.h"
 #include "cli/file_checks.h"
 #include "cli/progress_line.h"
 #include "cli/run_summary.h"
-#include "cli/wav_input.h"
 #include "dsp/measurement_clock.h"
 #include "files/decimal_separator.h"
 #include "files/stored_settings.h"
@@ -38,14 +38,14 @@ int RunProcess(const ProcessOptions& options, std::ostream& out, std::ostream& e
         }
     }
 
-    WavInput input;
+    WavReader input;
     switch (input.Open(options.input)) {
-        case WavInput::OpenResult::Opened:
+        case WavReader::OpenResult::Opened:
             break;
-        case WavInput::OpenResult::Unreadable:
+        case WavReader::OpenResult::Unreadable:
             err << input.Error() << '\n';
             return ProcessFailed;
-        case WavInput::OpenResult::Refused:
+        case WavReader::OpenResult::Refused:
             err << input.Error() << '\n';
             return ProcessRefusedFormat;
     }

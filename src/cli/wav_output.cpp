@@ -1,6 +1,6 @@
 #include "cli/wav_output.h"
 
-#include "cli/broadcast_start.h"
+#include "capture/broadcast_start.h"
 
 WavOutput::~WavOutput() { Close(); }
 

@@ -1,5 +1,6 @@
 // The buffer cycle: everything live happens here, once per finished capture buffer. The signal
 // path runs in its one order (RunSignalPath); the window's own steps go in between.
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QPushButton>
 
@@ -62,9 +63,13 @@ void TForm1::MMWimData(const CaptureMessage& message) {
         WindowSteps steps(*this);
         RunSignalPath(CaptureFrames.data(), Signal, State, *FormSettings, FormSettings->FilterOn(), steps);
     }
-    // The clock runs on also for a notification that brought no buffer to process.
+    // The clock runs on also for a notification that brought no buffer to process. The count-rate
+    // history follows the clock's buffers exactly.
     AdvanceBufferClock(State);
+    RateHistory.AfterBuffer(State.TotalPulses, State.WindowPulses, WindowInForce());
 }
+
+bool TForm1::WindowInForce() const { return CheckBox5->isChecked() && State.ActEmin < State.ActEmax; }
 
 void TForm1::ShowBufferViews() {
     // While a dialog is open the scope views lie over the spectrum, which is not drawn.

@@ -19,6 +19,7 @@
 #include <stdexcept>
 
 #include "files/isotope_list.h"
+#include "ui/count_rate/count_rate_window.h"
 #include "ui/dialogs/dialog_window.h"
 #include "ui/dialogs/dpp_settings_dialog.h"
 #include "ui/dialogs/input_device_dialog.h"
@@ -50,6 +51,8 @@ TForm1::TForm1(QWidget* owner, std::vector<CaptureBackend*> backends) : QMainWin
     ConnectSpectrumView();
     ConnectCalibrationBox();
     ConnectActivityBox();
+    ConnectCaptureInput();
+    FormCountRate = new CountRateWindow(this, RateHistory);
 
     // 1. Size the window from the design: right of Button7 plus 30, bottom of PaintBox2 plus 30.
     setMinimumSize(MinimumWidth, MinimumHeight);
@@ -88,6 +91,8 @@ TForm1::TForm1(QWidget* owner, std::vector<CaptureBackend*> backends) : QMainWin
 TForm1::~TForm1() {
     // No notification may be posted to a window that is going away.
     WaveIn.Close();
+    // The count-rate window reads the history, a member that goes before the children do.
+    delete FormCountRate;
     if (Form1 == this) Form1 = nullptr;
 }
 
@@ -179,6 +184,11 @@ void TForm1::CreateControls() {
     StatusBar1 = statusBar();
     statusText_ = new QLabel("No audio devices detected yet.", StatusBar1);
     StatusBar1->addWidget(statusText_, 1);
+    // The replayed recording has a field of its own, so the panel's texts stay what they are.
+    ReplayField = new QLabel(StatusBar1);
+    ReplayField->setObjectName("ReplayField");
+    StatusBar1->addPermanentWidget(ReplayField);
+    ReplayField->hide();
 
     // The design names, for tests and tools that look controls up by name.
     const std::pair<QObject*, const char*> names[] = {
@@ -204,20 +214,31 @@ void TForm1::CreateMenu() {
     Save1->setShortcut(QKeySequence("Ctrl+O"));
     Save2 = file->addAction("Save");
     Save2->setShortcut(QKeySequence("Ctrl+S"));
+    Replay1 = file->addAction("Replay recording...");
     QMenu* settings = menuBar()->addMenu("Settings");
     DigitalP1 = settings->addAction("Digital Pulse Processing ");
     DigitalP1->setShortcut(QKeySequence("Ctrl+P"));
     InputDevice1 = settings->addAction("Input Device");
     InputDevice1->setShortcut(QKeySequence("Ctrl+I"));
+    CountRate1 = settings->addAction("Count rate");
     connect(DigitalP1, &QAction::triggered, this, [this] { DigitalP1Click(); });
     connect(InputDevice1, &QAction::triggered, this, [this] { InputDevice1Click(); });
-    for (auto [action, name] : {std::pair{Save1, "Save1"}, std::pair{Save2, "Save2"},
-                                std::pair{DigitalP1, "DigitalP1"}, std::pair{InputDevice1, "InputDevice1"}})
+    connect(Replay1, &QAction::triggered, this, [this] { Replay1Click(); });
+    connect(CountRate1, &QAction::triggered, this, [this] { CountRate1Click(); });
+    for (auto [action, name] :
+         {std::pair{Save1, "Save1"}, std::pair{Save2, "Save2"}, std::pair{Replay1, "Replay1"},
+          std::pair{DigitalP1, "DigitalP1"}, std::pair{InputDevice1, "InputDevice1"}, std::pair{CountRate1, "CountRate1"}})
         action->setObjectName(name);
 }
 
 void TForm1::DigitalP1Click() { ShowCentredOn(FormSettings, this); }
 void TForm1::InputDevice1Click() { ShowCentredOn(FormAudio, this); }
+
+void TForm1::CountRate1Click() {
+    FormCountRate->show();
+    FormCountRate->raise();
+    FormCountRate->activateWindow();
+}
 
 void TForm1::LoadIsotopeList() {
     // The list is looked up in the current folder, then beside the executable.
@@ -247,10 +268,10 @@ bool TForm1::event(QEvent* event) {
         const auto& message = static_cast<const CaptureMessage&>(*event);
         // A notification from a device closed since it was sent belongs to no buffer of ours.
         if (message.Generation != captureGeneration_) return true;
-        if (message.Msg == CaptureFaultMessage)
-            SetStatusText("Error=" + QString::fromStdString(WaveIn.FaultText()));
-        else
+        if (message.Msg == MM_WIM_DATA)
             MMWimData(message);
+        else
+            CaptureStopped(message.Msg);
         return true;
     }
     return QMainWindow::event(event);

@@ -3,20 +3,24 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QStringList>
+#include <QTimer>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "analysis/count_rate_history.h"
 #include "analysis/peak_fit.h"
 #include "capture/capture_device.h"
 #include "capture/installed_backends.h"
+#include "capture/replay_backend.h"
 #include "dsp/acquisition_state.h"
 #include "dsp/capture_format.h"
 #include "dsp/signal_path.h"
 #include "files/stored_settings.h"
 #include "plot/spectrum_renderer.h"
+#include "ui/dialogs/replay_open_dialog.h"
 #include "ui/widgets/pick_list.h"
 
 class QAction;
@@ -28,6 +32,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStatusBar;
+class CountRateWindow;
 class PaintBox;
 
 // Number of the device's buffer-done message; the capture notification is posted as this event.
@@ -38,10 +43,11 @@ class CaptureMessage : public QEvent {
 public:
     static const QEvent::Type EventType;
     CaptureMessage(int msg, uint64_t generation) : QEvent(EventType), Msg(msg), Generation(generation) {}
-    int Msg;              // MM_WIM_DATA, or CaptureFaultMessage when the device stopped delivering
+    int Msg;              // MM_WIM_DATA, CaptureFaultMessage or CaptureFinishedMessage
     uint64_t Generation;  // which opening of the device sent it
 };
-inline constexpr int CaptureFaultMessage = -1;
+inline constexpr int CaptureFaultMessage = -1;     // the device stopped delivering
+inline constexpr int CaptureFinishedMessage = -2;  // a replayed recording came to its end
 
 // The capture format record filled on every open.
 struct WaveFormatRecord {
@@ -125,6 +131,9 @@ public:
     QStatusBar* StatusBar1;  // one text panel
     QAction *Save1, *Save2;               // "File": "Open", "Save"
     QAction *DigitalP1, *InputDevice1;    // "Settings": the two dialogs
+    QAction* Replay1;     // "File": "Replay recording...", a WAV file in place of the sound card
+    QAction* CountRate1;  // "Settings": "Count rate", the count-rate window
+    QLabel* ReplayField;  // status-bar field of its own: the recording being replayed
     QStringList Memo2;  // line buffer of the isotope list
     QStringList Memo1;  // line buffer of the spectrum file commands
 
@@ -132,8 +141,10 @@ public:
     void SetStatusText(const QString& text);
     QString StatusText() const;
 
-    // Capture.
+    // Capture. A replayed recording is the same device opened another way; the cycle takes its
+    // buffers like any others.
     void OpenAudioInput(int device);
+    void OpenReplayInput();
     void QueueCaptureBuffer();
     void CloseAudioInput();
 
@@ -144,9 +155,14 @@ public:
     // The file dialogs (a file name, empty when cancelled); tests answer them in place of a user.
     // Left empty, the standard dialogs are shown.
     std::function<QString(const QString& filter)> AskOpenFileName, AskSaveFileName;
-    // "Settings" menu: the two modeless dialogs.
+    // "Replay recording...": the chosen recording replaces the sound card at once.
+    void Replay1Click();
+    // Its open dialog; tests answer it in place of a user. Left empty, the file dialog is shown.
+    std::function<ReplayChoice()> AskRecording;
+    // "Settings" menu: the two modeless dialogs, and the count-rate window.
     void DigitalP1Click();
     void InputDevice1Click();
+    void CountRate1Click();
 
     // The buffer cycle, run once per finished buffer, and its views: the spectrum, or the scope
     // views while a dialog is open.
@@ -204,6 +220,7 @@ public:
     uint32_t LastWaveResult = 0;
     CaptureHeader WaveHeader;
     uint64_t ShownLostFrames = 0;  // lost frames of this opening already shown in the status bar
+    ReplayBackend Replay;          // the recording File > "Replay recording..." plays
 
     // Program-wide state shared by the handlers and the buffer cycle.
     AcquisitionState State;  // Histogram, RefPulseSum, counters and rates, calibration, activity values
@@ -215,6 +232,12 @@ public:
     QImage SpectrumBitmap;
     SpectrumRenderer Spectrum;  // plot geometry of the last draw, DisplayValues
     PeakFit Fit;                // the program's one peak fit
+
+    // The count rate of each second since Clear, fed by the buffer cycle, shown by FormCountRate.
+    CountRateHistory RateHistory;
+    CountRateWindow* FormCountRate;
+    // A calibration and an activity window are in force: the detector counts WindowPulses.
+    bool WindowInForce() const;
 
 protected:
     bool event(QEvent* event) override;
@@ -230,8 +253,13 @@ private:
     void CalibrationPointToOrigin(float& energy, float& channel, QLineEdit* energyEdit, QLineEdit* channelEdit,
                                   void (TForm1::*energyExit)());
     void ConnectActivityBox();
+    void ConnectCaptureInput();
+    int OpenCapture(const std::function<int(CaptureNotify notify)>& open);
+    void CaptureStopped(int msg);
     QLabel* statusText_ = nullptr;  // the status bar's one text panel
     uint64_t captureGeneration_ = 0;
+    // Once a replay has ended no buffer comes to take a device choice, so this does, at a buffer's pace.
+    QTimer deviceChoiceTimer_;
 };
 
 // The main window, alive for the whole run (the dialogs declare theirs).

@@ -154,6 +154,7 @@ void TForm1::Button8Click() {
     State.TotalPulses = 0;
     State.TotalTime = 0.0f;
     State.WindowPulses = 0.0f;
+    RateHistory.Clear();
 }
 
 void TForm1::Button9Click() {

@@ -1,4 +1,4 @@
-#include "cli/broadcast_start.h"
+#include "capture/broadcast_start.h"
 
 #include <algorithm>
 #include <cstdio>

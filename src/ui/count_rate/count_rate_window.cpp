@@ -1,0 +1,63 @@
+#include "ui/count_rate/count_rate_window.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QPainter>
+#include <string>
+
+#include "analysis/rate_history_csv.h"
+#include "files/replace_file.h"
+#include "ui/widgets/handler_error.h"
+
+namespace {
+
+const QString CsvFilter = "CSV file (*.csv)";
+constexpr int RedrawMilliseconds = 1000;  // the history grows by one entry a second
+
+}  // namespace
+
+CountRateWindow::CountRateWindow(QWidget* owner, const CountRateHistory& history)
+    : QWidget(owner, Qt::Window), history_(history) {
+    setWindowTitle("Count rate");
+    setObjectName("FormCountRate");
+    resize(640, 320);
+    // The chart covers the whole client area; nothing behind it needs painting first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    SaveCsv1 = new QAction("Save as CSV...", this);
+    SaveCsv1->setObjectName("SaveCsv1");
+    addAction(SaveCsv1);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(SaveCsv1, &QAction::triggered, this, [this] { SaveCsv1Click(); });
+    redrawTimer_.setInterval(RedrawMilliseconds);
+    connect(&redrawTimer_, &QTimer::timeout, this, [this] { Redraw(); });
+}
+
+void CountRateWindow::Redraw() {
+    chart_.Draw(picture_, size(), history_, font());
+    update();
+}
+
+void CountRateWindow::SaveCsv1Click() {
+    const QString path = AskSaveFileName ? AskSaveFileName(CsvFilter)
+                                         : QFileDialog::getSaveFileName(this, {}, {}, CsvFilter);
+    if (path.isEmpty()) return;
+    std::string cause;
+    if (!WriteFileReplacing(QFile::encodeName(path).toStdString(), RateHistoryCsv(history_), &cause))
+        ShowHandlerError(this, QString("Cannot create file %1: %2")
+                                   .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(cause.c_str())));
+}
+
+void CountRateWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.drawImage(0, 0, picture_);
+}
+
+void CountRateWindow::resizeEvent(QResizeEvent*) { Redraw(); }
+
+void CountRateWindow::showEvent(QShowEvent*) {
+    Redraw();
+    redrawTimer_.start();
+}
+
+void CountRateWindow::hideEvent(QHideEvent*) { redrawTimer_.stop(); }

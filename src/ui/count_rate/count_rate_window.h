@@ -1,0 +1,43 @@
+#pragma once
+#include <QAction>
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+#include "analysis/count_rate_history.h"
+#include "plot/rate_chart.h"
+
+// "Count rate": a window of its own with the strip chart of the run's count rate, one entry a second
+// since Clear, and the activity window's rate while one is in force. It only reads the history the
+// main window's buffer cycle feeds; it redraws once a second while shown and not at all while
+// hidden. Its context menu saves the history as CSV.
+class CountRateWindow : public QWidget {
+public:
+    CountRateWindow(QWidget* owner, const CountRateHistory& history);
+
+    QAction* SaveCsv1;  // context menu "Save as CSV..."
+
+    // Draws the history as it stands now; the timer calls it once a second.
+    void Redraw();
+    // Asks for a file name and writes the history there, replacing the file only once it is whole.
+    void SaveCsv1Click();
+    // The save dialog (a file name, empty when cancelled); tests answer it in place of a user. Left
+    // empty, the standard dialog is shown.
+    std::function<QString(const QString& filter)> AskSaveFileName;
+
+    const RateChartRenderer& Chart() const { return chart_; }
+    const QImage& Picture() const { return picture_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    const CountRateHistory& history_;
+    RateChartRenderer chart_;
+    QImage picture_;
+    QTimer redrawTimer_;
+};
