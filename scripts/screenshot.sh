@@ -18,9 +18,14 @@ first_channel=560      # the selection brackets the Cs-137 photopeak (about chan
 last_channel=690
 
 mkdir -p "$(dirname "$out")"
-"$program" &
+# The simulated detector opens only under its own number, chosen in the settings file beside the
+# program; a copy of the program in a scratch folder leaves the build's settings file alone.
+scratch=$(mktemp -d)
+cp "$program" "$scratch/halvermoss"
+printf '[Settings]\r\nAudioDevice=1000\r\n' >"$scratch/halvermoss.ini"
+"$scratch/halvermoss" &
 pid=$!
-trap 'kill "$pid" 2>/dev/null || true' EXIT
+trap 'kill "$pid" 2>/dev/null || true; rm -rf "$scratch"' EXIT
 
 window=$(xdotool search --sync --onlyvisible --name '^Halvermoss$' | head -1)
 # There is no window manager: the window goes to the top-left corner by hand.

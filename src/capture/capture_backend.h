@@ -44,6 +44,9 @@ public:
 class CaptureBackend {
 public:
     virtual ~CaptureBackend() = default;
+    // A simulated source is never taken for the system's devices: CaptureDevice gives it a number
+    // of its own that no system device can take.
+    virtual bool Simulated() { return false; }
     virtual int DeviceCount() = 0;
     virtual std::string DeviceName(int index) = 0;
     // Index of the system's default input device within this backend, or -1 when it has none.

@@ -42,11 +42,17 @@ CaptureDevice::CaptureDevice(std::vector<CaptureBackend*> backends) : backends_(
 
 CaptureDevice::~CaptureDevice() { Close(); }
 
-int CaptureDevice::GetNumDevs() const {
+bool IsSimulatedDevice(int number) { return number >= SimulatedDeviceFirst; }
+
+// Beyond SimulatedDeviceFirst - 1 system devices could not be told from the simulated ones.
+int CaptureDevice::SystemDeviceCount() const {
     int n = 0;
-    for (auto* b : backends_) n += b->DeviceCount();
-    return n;
+    for (auto* b : backends_)
+        if (!b->Simulated()) n += b->DeviceCount();
+    return std::min(n, SimulatedDeviceFirst);
 }
+
+int CaptureDevice::GetNumDevs() const { return SystemDeviceCount(); }
 
 std::string CaptureDevice::GetDevName(int device) const {
     CaptureBackend* backend = nullptr;
@@ -54,10 +60,23 @@ std::string CaptureDevice::GetDevName(int device) const {
     return Resolve(device, backend, index) ? backend->DeviceName(index) : std::string();
 }
 
+std::vector<CaptureDeviceEntry> CaptureDevice::DeviceList() const {
+    std::vector<CaptureDeviceEntry> list;
+    for (int i = 0; i < SystemDeviceCount(); ++i) list.push_back({i, GetDevName(i)});
+    int number = SimulatedDeviceFirst;
+    for (auto* b : backends_) {
+        if (!b->Simulated()) continue;
+        for (int i = 0; i < b->DeviceCount(); ++i, ++number) list.push_back({number, b->DeviceName(i)});
+    }
+    return list;
+}
+
+// Finds the backend and its own index for a device number. The system's default is looked for in
+// the system's backends only: without one, -1 names no device rather than a simulation.
 bool CaptureDevice::Resolve(int device, CaptureBackend*& backend, int& index) const {
     if (device == -1) {
         for (auto* b : backends_) {
-            const int d = b->DefaultDevice();
+            const int d = b->Simulated() ? -1 : b->DefaultDevice();
             if (d >= 0) {
                 backend = b;
                 index = d;
@@ -67,7 +86,14 @@ bool CaptureDevice::Resolve(int device, CaptureBackend*& backend, int& index) co
         return false;
     }
     if (device < 0) return false;
+    const bool simulated = IsSimulatedDevice(device);
+    if (simulated) {
+        device -= SimulatedDeviceFirst;
+    } else if (device >= SystemDeviceCount()) {
+        return false;
+    }
     for (auto* b : backends_) {
+        if (b->Simulated() != simulated) continue;
         const int count = b->DeviceCount();
         if (device < count) {
             backend = b;
@@ -79,6 +105,7 @@ bool CaptureDevice::Resolve(int device, CaptureBackend*& backend, int& index) co
     return false;
 }
 
+// The stream is started here, so that a device which opens but cannot start fails as an open does.
 int CaptureDevice::Open(int device, CaptureNotify notify) {
     Close();
     unlisted_ = nullptr;
@@ -97,9 +124,14 @@ int CaptureDevice::OpenUnlisted(CaptureBackend& backend, int index, CaptureNotif
 int CaptureDevice::OpenSource(CaptureBackend& backend, int index, CaptureNotify notify) {
     auto stream = std::make_unique<Stream>(std::move(notify));
     std::unique_ptr<CaptureSource> source;
-    const int result = backend.Open(index, source);
+    int result = backend.Open(index, source);
     if (result != CaptureOk) return result;
     if (!source) return CaptureError;
+    result = source->Start(*stream);
+    if (result != CaptureOk) {
+        source->Stop();
+        return result;
+    }
     stream_ = std::move(stream);
     source_ = std::move(source);
     return CaptureOk;
@@ -124,13 +156,7 @@ int CaptureDevice::AddBuffer(CaptureHeader& header) {
     return CaptureOk;
 }
 
-int CaptureDevice::Start() {
-    if (!IsOpen()) return CaptureNotOpen;
-    if (started_) return CaptureOk;
-    const int result = source_->Start(*stream_);
-    started_ = result == CaptureOk;
-    return result;
-}
+int CaptureDevice::Start() { return IsOpen() ? CaptureOk : CaptureNotOpen; }
 
 // The stream keeps running between buffers, so that the sound in between is kept in the ring.
 int CaptureDevice::Stop() { return IsOpen() ? CaptureOk : CaptureNotOpen; }
@@ -154,7 +180,6 @@ int CaptureDevice::Close() {
     source_->Stop();
     source_.reset();
     stream_.reset();
-    started_ = false;
     if (queued_) queued_->flags &= ~(HeaderQueued | HeaderPrepared);
     queued_ = nullptr;
     return CaptureOk;

@@ -32,13 +32,30 @@ enum class CaptureEvent {
 // Called on the device's thread; it must only hand the event over to the thread that owns the window.
 using CaptureNotify = std::function<void(CaptureEvent)>;
 
-// Numbered input devices over all backends (the sound system's first, then the simulated detector),
-// and the one open device with its single caller-supplied buffer.
+// Device numbers. The sound system's input devices are 0 to GetNumDevs() - 1, its default input
+// first; -1 asks for that default input. The simulated sources take the numbers from
+// SimulatedDeviceFirst on, one each in their backend's order (SimulatedDeviceFirst itself is the
+// Cs-137 detector). No system device can take these numbers, so a saved number that names a sound
+// card never opens a simulation, whatever cards come and go; one that names nothing fails to open.
+inline constexpr int SimulatedDeviceFirst = 1000;
+
+// True for a number in the simulated sources' range.
+bool IsSimulatedDevice(int number);
+
+// One row of the device list: the number that opens it and its name.
+struct CaptureDeviceEntry {
+    int number;
+    std::string name;
+};
+
+// Numbered input devices over all backends, and the one open device with its single
+// caller-supplied buffer.
 //
-// The device streams continuously into a ring of at least ten seconds and announces every
-// BufferFrames frames. The buffer announced is handed over when the caller takes its queued buffer
-// back (UnprepareHeader), so the time between two buffers loses no sound: Stop and Reset leave the
-// stream running, and only Close ends it.
+// Open starts the device's stream, so a device that cannot start fails to open. The stream runs
+// continuously into a ring of at least ten seconds and announces every BufferFrames frames. The
+// buffer announced is handed over when the caller takes its queued buffer back (UnprepareHeader), so
+// the time between two buffers loses no sound: Stop and Reset leave the stream running, and only
+// Close ends it.
 class CaptureDevice {
 public:
     // Backends in numbering order; they must outlive this object.
@@ -47,10 +64,15 @@ public:
     CaptureDevice(const CaptureDevice&) = delete;
     CaptureDevice& operator=(const CaptureDevice&) = delete;
 
+    // The sound system's input devices; the simulated sources are not among them.
     int GetNumDevs() const;
+    // The name of any device number, -1 and the simulated ones included; empty for no device.
     std::string GetDevName(int device) const;
+    // Every device that can be chosen, in the order to list them: the system's devices by number,
+    // then the simulated sources.
+    std::vector<CaptureDeviceEntry> DeviceList() const;
 
-    // device -1 opens the system's default input device.
+    // Opens and starts device `device` (-1: the system's default input device).
     int Open(int device, CaptureNotify notify);
     // Opens device `index` of a backend that is not among the numbered ones (a replayed recording),
     // so that it never shows in a device list. The backend must outlive this object; ErrorText
@@ -58,7 +80,7 @@ public:
     int OpenUnlisted(CaptureBackend& backend, int index, CaptureNotify notify);
     int PrepareHeader(CaptureHeader& header);
     int AddBuffer(CaptureHeader& header);
-    int Start();
+    int Start();  // the stream already runs from Open; kept for the window's sequence
     int Stop();
     int Reset();
     int UnprepareHeader(CaptureHeader& header);
@@ -77,11 +99,11 @@ private:
     class Stream;
     bool Resolve(int device, CaptureBackend*& backend, int& index) const;
     int OpenSource(CaptureBackend& backend, int index, CaptureNotify notify);
+    int SystemDeviceCount() const;
 
     std::vector<CaptureBackend*> backends_;
     CaptureBackend* unlisted_ = nullptr;  // the backend of the last OpenUnlisted
     std::unique_ptr<Stream> stream_;
     std::unique_ptr<CaptureSource> source_;
-    bool started_ = false;
     CaptureHeader* queued_ = nullptr;
 };

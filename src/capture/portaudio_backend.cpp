@@ -45,11 +45,17 @@ struct PortAudioSession {
         SilenceSoundLibraries();
         initResult = Pa_Initialize();
         if (initResult != paNoError) return;
+        // The default input first: PortAudio's own first input is often a raw hardware device that
+        // the desktop's sound server holds, so device 0 would fail where the default works.
+        const PaDeviceIndex defaultInput = Pa_GetDefaultInputDevice();
+        AddInput(defaultInput);
         const PaDeviceIndex count = Pa_GetDeviceCount();
-        for (PaDeviceIndex i = 0; i < count; ++i) {
-            const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
-            if (info && info->maxInputChannels > 0) inputs.push_back({i, info->name ? info->name : ""});
-        }
+        for (PaDeviceIndex i = 0; i < count; ++i)
+            if (i != defaultInput) AddInput(i);
+    }
+    void AddInput(PaDeviceIndex device) {
+        const PaDeviceInfo* info = device >= 0 ? Pa_GetDeviceInfo(device) : nullptr;
+        if (info && info->maxInputChannels > 0) inputs.push_back({device, info->name ? info->name : ""});
     }
     ~PortAudioSession() {
         // Terminating would wait for an abandoned stream forever.
@@ -202,11 +208,7 @@ std::string PortAudioBackend::DeviceName(int index) {
 
 int PortAudioBackend::DefaultDevice() {
     const auto& inputs = Session().inputs;
-    if (inputs.empty()) return -1;
-    const PaDeviceIndex device = Pa_GetDefaultInputDevice();
-    for (size_t i = 0; i < inputs.size(); ++i)
-        if (inputs[i].device == device) return static_cast<int>(i);
-    return -1;
+    return !inputs.empty() && inputs.front().device == Pa_GetDefaultInputDevice() ? 0 : -1;
 }
 
 int PortAudioBackend::Open(int index, std::unique_ptr<CaptureSource>& source) {

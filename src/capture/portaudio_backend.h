@@ -4,8 +4,8 @@
 
 #include "capture/capture_backend.h"
 
-// The sound system's input devices through PortAudio, in PortAudio's order and under PortAudio's
-// names. PortAudio is started on first use, once per process, and the list is fixed from then on.
+// The sound system's input devices through PortAudio, under PortAudio's names: the default input
+// first (index 0), then the others in PortAudio's order. PortAudio is started on first use, once per process, and the list is fixed from then on.
 // Result codes of Open are PortAudio's own (negative) error codes.
 class PortAudioBackend : public CaptureBackend {
 public:

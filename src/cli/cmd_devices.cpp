@@ -1,4 +1,5 @@
-// halvermoss-cli devices: the capture devices by number, as the device dialog lists them.
+// halvermoss-cli devices: the capture devices by number, as the device dialog lists them: the system's
+// default input first, the simulated sources last under their reserved numbers.
 #include <iostream>
 
 #include "capture/capture_device.h"
@@ -7,10 +8,13 @@
 #include "cli/commands.h"
 
 void RegisterDevicesCommand(CLI::App& app) {
-    CLI::App* command = app.add_subcommand("devices", "List the capture devices, one 'N: name' line each");
+    const std::string help = "List the capture devices, one 'N: name' line each: the system's default input first (0), "
+                             "the simulated detector last (" + std::to_string(SimulatedDeviceFirst) + ")";
+    CLI::App* command = app.add_subcommand("devices", help);
     command->callback([] {
         const CaptureDevice devices(InstalledCaptureBackends());
-        for (int i = 0; i < devices.GetNumDevs(); ++i) std::cout << i << ": " << devices.GetDevName(i) << '\n';
+        for (const CaptureDeviceEntry& entry : devices.DeviceList())
+            std::cout << entry.number << ": " << entry.name << '\n';
         SetExitStatus(0);
     });
 }

@@ -138,8 +138,10 @@ void RegisterRecordCommand(CLI::App& app) {
         ->check(CLI::PositiveNumber)
         ->type_name("T");
     command->add_option("--device", options->device,
-                        "capture device number as 'devices' lists it, -1 for the system's default; without it "
-                        "the settings file's AudioDevice (0 without a settings file)")
+                        "capture device number as 'devices' lists it, -1 for the system's default, " +
+                            std::to_string(SimulatedDeviceFirst) +
+                            " for the simulated detector; without it the settings file's AudioDevice (0 without a "
+                            "settings file)")
         ->type_name("N");
     command->add_option("--settings", options->settings,
                         "take the detector settings, the filter, the gain, the calibration, the activity window "

@@ -203,4 +203,4 @@ std::string PrivateProfile::Text() const {
     return text;
 }
 
-bool PrivateProfile::Save(const std::string& path) const { return WriteFileReplacing(path, Text()); }
+bool PrivateProfile::Save(const std::string& path) const { return WriteFileReplacingOrInPlace(path, Text()); }

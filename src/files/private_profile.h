@@ -30,8 +30,9 @@ public:
     void SetString(const std::string& section, const std::string& key, const std::string& value);
 
     std::string Text() const;
-    // Writes the whole file through a temporary file in the same folder renamed over the old one.
-    // Returns false (and leaves the old file as it was) when that fails.
+    // Writes the whole file through a temporary file in the same folder renamed over the old one, or,
+    // where the folder does not allow that, over the old file in place; owner and permissions stay.
+    // Returns false when neither works.
     bool Save(const std::string& path) const;
 
 private:

@@ -39,14 +39,16 @@ bool WriteAll(int fd, std::string_view contents) {
     return true;
 }
 
-}  // namespace
+// How a replacement through a temporary file ended.
+enum class Replacement { Done, FolderRefused, Failed };
 
-bool WriteFileReplacing(const std::string& path, std::string_view contents, std::string* cause) {
-    const std::string target = ResolvedTarget(path);
-    struct stat existing {};
-    const bool exists = stat(target.c_str(), &existing) == 0;
-    if (exists && access(target.c_str(), W_OK) != 0) return Fail(cause, errno);
+// A refusal of the folder rather than a fault of the disk: the file itself may still be writable.
+bool FolderRefusal(int error) { return error == EACCES || error == EPERM || error == EROFS || error == EBUSY; }
 
+// Writes a temporary file beside `target` and renames it over it. With keepOwner, a file whose owner
+// or group the temporary cannot take on counts as refused too.
+Replacement ReplaceThroughTemporary(const std::string& target, const struct stat* existing, bool keepOwner,
+                                    std::string_view contents, int& error) {
     const size_t slash = target.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -55,14 +57,31 @@ bool WriteFileReplacing(const std::string& path, std::string_view contents, std:
     for (int attempt = 0; fd < 0 && attempt < TemporaryNameAttempts; ++attempt) {
         temporary = folder + "." + name.substr(0, MaxNameInTemporary) + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(attempt);
         fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return Fail(cause, errno);
+        if (fd < 0 && errno != EEXIST) {
+            error = errno;
+            return FolderRefusal(error) ? Replacement::FolderRefused : Replacement::Failed;
+        }
     }
-    if (fd < 0) return Fail(cause, EEXIST);
+    if (fd < 0) {
+        error = EEXIST;
+        return Replacement::Failed;
+    }
 
+    const bool regular = existing && S_ISREG(existing->st_mode);
+    bool refused = false;
     bool ok = WriteAll(fd, contents);
-    if (ok && exists && S_ISREG(existing.st_mode)) ok = fchmod(fd, existing.st_mode & 07777) == 0;
+    if (ok && regular && keepOwner) {
+        struct stat made {};
+        ok = fstat(fd, &made) == 0;
+        if (ok && (made.st_uid != existing->st_uid || made.st_gid != existing->st_gid)) {
+            ok = fchown(fd, existing->st_uid, existing->st_gid) == 0;
+            refused = !ok;
+        }
+    }
+    // After the owner: a change of owner may clear some permission bits.
+    if (ok && regular) ok = fchmod(fd, existing->st_mode & 07777) == 0;
     if (ok) ok = fsync(fd) == 0;
-    int error = ok ? 0 : errno;
+    error = ok ? 0 : errno;
     if (close(fd) != 0 && ok) {
         ok = false;
         error = errno;
@@ -70,10 +89,58 @@ bool WriteFileReplacing(const std::string& path, std::string_view contents, std:
     if (ok && rename(temporary.c_str(), target.c_str()) != 0) {
         ok = false;
         error = errno;
+        refused = FolderRefusal(error);
     }
     if (!ok) {
         unlink(temporary.c_str());
-        return Fail(cause, error);
+        return refused ? Replacement::FolderRefused : Replacement::Failed;
     }
-    return true;
+    return Replacement::Done;
+}
+
+// Overwrites the file itself, which keeps its owner, permissions and links.
+bool RewriteInPlace(const std::string& target, std::string_view contents, std::string* cause) {
+    const int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return Fail(cause, errno);
+    // Room for the new text first, so that a full disk fails before the old text is touched.
+    const int reserved = contents.empty() ? 0 : posix_fallocate(fd, 0, static_cast<off_t>(contents.size()));
+    bool ok = reserved != ENOSPC && reserved != EFBIG;
+    int error = ok ? 0 : reserved;
+    if (ok) {
+        ok = WriteAll(fd, contents) && ftruncate(fd, static_cast<off_t>(contents.size())) == 0 && fsync(fd) == 0;
+        error = ok ? 0 : errno;
+    }
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    return ok || Fail(cause, error);
+}
+
+bool WriteFile(const std::string& path, std::string_view contents, std::string* cause, bool inPlaceWhenRefused) {
+    const std::string target = ResolvedTarget(path);
+    struct stat existing {};
+    const bool exists = stat(target.c_str(), &existing) == 0;
+    if (exists && access(target.c_str(), W_OK) != 0) return Fail(cause, errno);
+    int error = 0;
+    switch (ReplaceThroughTemporary(target, exists ? &existing : nullptr, inPlaceWhenRefused, contents, error)) {
+        case Replacement::Done:
+            return true;
+        case Replacement::FolderRefused:
+            if (inPlaceWhenRefused && exists && S_ISREG(existing.st_mode)) return RewriteInPlace(target, contents, cause);
+            break;
+        case Replacement::Failed:
+            break;
+    }
+    return Fail(cause, error);
+}
+
+}  // namespace
+
+bool WriteFileReplacing(const std::string& path, std::string_view contents, std::string* cause) {
+    return WriteFile(path, contents, cause, false);
+}
+
+bool WriteFileReplacingOrInPlace(const std::string& path, std::string_view contents, std::string* cause) {
+    return WriteFile(path, contents, cause, true);
 }

@@ -24,6 +24,7 @@ StoredSettings ReadStoredSettings(const std::string& path, char decimalSeparator
 // Puts the stored calibration points and activity values into the acquisition state.
 void ApplyCalibrationAndActivity(const StoredSettings& stored, AcquisitionState& state);
 
-// Writes all 16 keys in their order, keeping the rest of the file. On failure returns false and
-// leaves the file as it was.
+// Writes all 16 keys in their order, keeping the rest of the file and its owner and permissions, also
+// in a folder the user may not write (PrivateProfile::Save). On failure returns false; the file is left
+// as it was unless the failure came halfway through rewriting it in place.
 bool WriteStoredSettings(const std::string& path, const StoredSettings& settings, char decimalSeparator);

@@ -14,16 +14,22 @@ public:
     public:
         explicit Source(FakeBackend& owner) : owner_(owner) {}
         int Start(FrameSink& sink) override {
+            if (owner_.startResult != CaptureOk) return owner_.startResult;
             owner_.sink = &sink;
             return CaptureOk;
         }
-        void Stop() override { owner_.sink = nullptr; }
+        void Stop() override {
+            owner_.sink = nullptr;
+            ++owner_.stops;
+        }
 
     private:
         FakeBackend& owner_;
     };
 
-    FakeBackend(std::vector<std::string> names, int defaultDevice) : names_(std::move(names)), default_(defaultDevice) {}
+    FakeBackend(std::vector<std::string> names, int defaultDevice, bool simulated = false)
+        : names_(std::move(names)), default_(defaultDevice), simulated_(simulated) {}
+    bool Simulated() override { return simulated_; }
     int DeviceCount() override { return static_cast<int>(names_.size()); }
     std::string DeviceName(int index) override { return names_.at(index); }
     int DefaultDevice() override { return default_; }
@@ -38,10 +44,13 @@ public:
     FrameSink* sink = nullptr;
     int openedIndex = -1;
     int openResult = CaptureOk;
+    int startResult = CaptureOk;
+    int stops = 0;
 
 private:
     std::vector<std::string> names_;
     int default_;
+    bool simulated_;
 };
 
 // Frame i carries its own number, so that order and gaps show.
@@ -91,31 +100,54 @@ protected:
     int faults = 0;
 };
 
-TEST(CaptureDevices, AreNumberedAcrossBackendsInOrder) {
+TEST(CaptureDevices, SystemDevicesAreNumberedFromZeroAndSimulationsFromTheirReservedNumber) {
     FakeBackend sound({"Line in", "Microphone"}, 1);
-    FakeBackend simulated({"Simulated detector"}, 0);
-    const CaptureDevice device({&sound, &simulated});
-    ASSERT_EQ(device.GetNumDevs(), 3);
-    EXPECT_EQ(device.GetDevName(0), "Line in");
-    EXPECT_EQ(device.GetDevName(1), "Microphone");
-    EXPECT_EQ(device.GetDevName(2), "Simulated detector");
-    EXPECT_EQ(device.GetDevName(3), "");
-    EXPECT_EQ(device.GetDevName(-7), "");
+    FakeBackend simulated({"Simulated detector", "Simulated Co-60"}, 0, true);
+    FakeBackend usb({"USB card"}, -1);
+    const CaptureDevice device({&sound, &simulated, &usb});
+    EXPECT_EQ(device.GetNumDevs(), 3) << "the simulations are not system devices";
+    const std::pair<int, const char*> names[] = {
+        {0, "Line in"},  {1, "Microphone"}, {2, "USB card"}, {3, ""}, {-7, ""}, {-1, "Microphone"},
+        {SimulatedDeviceFirst, "Simulated detector"}, {SimulatedDeviceFirst + 1, "Simulated Co-60"},
+        {SimulatedDeviceFirst + 2, ""}, {SimulatedDeviceFirst - 1, ""}};
+    for (const auto& [number, name] : names) EXPECT_EQ(device.GetDevName(number), name) << number;
+
+    const std::vector<CaptureDeviceEntry> list = device.DeviceList();
+    const std::vector<std::pair<int, std::string>> expected = {{0, "Line in"},
+                                                               {1, "Microphone"},
+                                                               {2, "USB card"},
+                                                               {SimulatedDeviceFirst, "Simulated detector"},
+                                                               {SimulatedDeviceFirst + 1, "Simulated Co-60"}};
+    ASSERT_EQ(list.size(), expected.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(list[i].number, expected[i].first) << i;
+        EXPECT_EQ(list[i].name, expected[i].second) << i;
+    }
+    EXPECT_TRUE(IsSimulatedDevice(SimulatedDeviceFirst));
+    EXPECT_FALSE(IsSimulatedDevice(-1) || IsSimulatedDevice(0) || IsSimulatedDevice(SimulatedDeviceFirst - 1));
 }
 
-TEST(CaptureDevices, MinusOneOpensTheFirstBackendsDefault) {
+// A simulation opens only under its own number: never for -1 without a default input, never for a
+// saved number that a removed card left pointing past the end of the list.
+TEST(CaptureDevices, OnlyItsReservedNumberOpensASimulation) {
     struct Case {
         int soundDefault;
+        int number;
+        int result;
         int expectSoundIndex;      // -1: the sound system is not opened
         int expectSimulatedIndex;  // -1: the simulator is not opened
     };
-    for (const Case& c : {Case{1, 1, -1}, Case{0, 0, -1}, Case{-1, -1, 0}}) {
+    for (const Case& c : {Case{1, -1, CaptureOk, 1, -1}, Case{0, -1, CaptureOk, 0, -1},
+                          Case{-1, -1, CaptureBadDevice, -1, -1}, Case{0, 2, CaptureBadDevice, -1, -1},
+                          Case{0, 3, CaptureBadDevice, -1, -1}, Case{-1, SimulatedDeviceFirst, CaptureOk, -1, 0},
+                          Case{0, SimulatedDeviceFirst + 1, CaptureBadDevice, -1, -1}}) {
         FakeBackend sound({"Line in", "Microphone"}, c.soundDefault);
-        FakeBackend simulated({"Simulated detector"}, 0);
+        FakeBackend simulated({"Simulated detector"}, 0, true);
         CaptureDevice device({&sound, &simulated});
-        EXPECT_EQ(device.Open(-1, [](CaptureEvent) {}), CaptureOk);
-        EXPECT_EQ(sound.openedIndex, c.expectSoundIndex) << "sound default " << c.soundDefault;
-        EXPECT_EQ(simulated.openedIndex, c.expectSimulatedIndex) << "sound default " << c.soundDefault;
+        EXPECT_EQ(device.Open(c.number, [](CaptureEvent) {}), c.result) << c.number;
+        EXPECT_EQ(device.IsOpen(), c.result == CaptureOk) << c.number;
+        EXPECT_EQ(sound.openedIndex, c.expectSoundIndex) << c.number << ", sound default " << c.soundDefault;
+        EXPECT_EQ(simulated.openedIndex, c.expectSimulatedIndex) << c.number << ", sound default " << c.soundDefault;
     }
 }
 
@@ -135,6 +167,21 @@ TEST(CaptureDevices, OpenFailuresCarryTheirOwnTexts) {
     EXPECT_EQ(result, -9999);
     EXPECT_EQ(device.ErrorText(result), "Refused by the fake");
     EXPECT_FALSE(device.IsOpen());
+}
+
+TEST(CaptureDevices, AStreamThatCannotStartIsAFailedOpen) {
+    FakeBackend sound({"Line in"}, 0);
+    CaptureDevice device({&sound});
+    sound.startResult = -9999;
+    const int result = device.Open(0, [](CaptureEvent) {});
+    EXPECT_EQ(result, -9999);
+    EXPECT_EQ(device.ErrorText(result), "Refused by the fake");
+    EXPECT_FALSE(device.IsOpen());
+    EXPECT_EQ(sound.stops, 1) << "the opened stream is released again";
+
+    sound.startResult = CaptureOk;
+    ASSERT_EQ(device.Open(0, [](CaptureEvent) {}), CaptureOk);
+    EXPECT_NE(sound.sink, nullptr) << "the stream runs from the open on";
 }
 
 TEST_F(CaptureStreamTest, OddSizedBlocksArriveAsWholeBuffersInOrder) {

@@ -89,16 +89,25 @@ void ExpectTheFileFromItsStart(CaptureDevice& device, CaptureHeader& header, int
     }
 }
 
-TEST(PortAudioCapture, ListsTheSoundSystemsInputsFirstAndTheSimulatorLast) {
+// PortAudio lists "default" after "testsrc" and "monosrc"; device 0 must be the default all the same,
+// since PortAudio's first input is often a card that the desktop's sound server holds.
+TEST(PortAudioCapture, ListsTheSystemDefaultFirstAndTheSimulatorUnderItsOwnNumber) {
     const CaptureDevice device(InstalledCaptureBackends());
     PortAudioBackend soundSystem;
     ASSERT_GE(soundSystem.DeviceCount(), 4);
-    ASSERT_EQ(device.GetNumDevs(), soundSystem.DeviceCount() + 1);
-    for (int i = 0; i < soundSystem.DeviceCount(); ++i) EXPECT_EQ(device.GetDevName(i), soundSystem.DeviceName(i));
-    EXPECT_EQ(device.GetDevName(device.GetNumDevs() - 1), "Simulated detector");
-    for (const char* name : {"testsrc", "monosrc", "stallsrc", "default"})
-        EXPECT_GE(DeviceNumber(device, name), 0) << name;
-    EXPECT_EQ(soundSystem.DefaultDevice(), DeviceNumber(device, "default"));
+    ASSERT_EQ(device.GetNumDevs(), soundSystem.DeviceCount());
+    EXPECT_EQ(device.GetDevName(0), "default");
+    EXPECT_EQ(soundSystem.DefaultDevice(), 0);
+    for (const char* name : {"testsrc", "monosrc", "stallsrc"}) EXPECT_GT(DeviceNumber(device, name), 0) << name;
+
+    const std::vector<CaptureDeviceEntry> list = device.DeviceList();
+    ASSERT_EQ(list.size(), static_cast<size_t>(device.GetNumDevs() + 1));
+    for (int i = 0; i < device.GetNumDevs(); ++i) {
+        EXPECT_EQ(list[i].number, i);
+        EXPECT_EQ(list[i].name, soundSystem.DeviceName(i));
+    }
+    EXPECT_EQ(list.back().number, SimulatedDeviceFirst);
+    EXPECT_EQ(list.back().name, "Simulated detector");
 }
 
 TEST(PortAudioCapture, DeliversTheDevicesFramesExactlyInOrder) {

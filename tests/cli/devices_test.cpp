@@ -6,27 +6,36 @@
 #include <string>
 #include <vector>
 
+#include "capture/capture_device.h"
 #include "cli_run.h"
 
 namespace {
 
-TEST(DevicesCommand, ListsEveryDeviceByNumberWithTheSimulatorLastAndNothingOnStderr) {
+// The system's devices run from 0 with the default input first; the simulator comes last under its
+// reserved number, so that the list shows what a settings file has to say to open it.
+TEST(DevicesCommand, ListsTheDefaultFirstAndTheSimulatorUnderItsOwnNumberAndNothingOnStderr) {
     const AlsaReplay alsa(SampleRateHz);
     const CliResult run = RunCliWithAlsa("devices", alsa);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "") << "the sound libraries' chatter is silenced";
 
-    std::vector<std::string> names;
+    std::vector<std::pair<int, std::string>> rows;
     std::istringstream lines(run.out);
     for (std::string line; std::getline(lines, line);) {
-        const std::string number = std::to_string(names.size()) + ": ";
-        ASSERT_EQ(line.rfind(number, 0), 0u) << line;
-        names.push_back(line.substr(number.size()));
+        const size_t colon = line.find(": ");
+        ASSERT_NE(colon, std::string::npos) << line;
+        rows.emplace_back(std::stoi(line.substr(0, colon)), line.substr(colon + 2));
     }
-    ASSERT_FALSE(names.empty());
-    EXPECT_EQ(names.back(), "Simulated detector");
-    for (const char* name : {"testsrc", "monosrc", "stallsrc", "default"})
-        EXPECT_NE(std::find(names.begin(), names.end() - 1, name), names.end() - 1) << name;
+    ASSERT_GE(rows.size(), 5u);
+    EXPECT_EQ(rows.back(), std::make_pair(SimulatedDeviceFirst, std::string("Simulated detector")));
+    EXPECT_EQ(rows.front(), std::make_pair(0, std::string("default")));
+    std::vector<std::string> system;
+    for (size_t i = 0; i + 1 < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].first, static_cast<int>(i)) << rows[i].second;
+        system.push_back(rows[i].second);
+    }
+    for (const char* name : {"testsrc", "monosrc", "stallsrc"})
+        EXPECT_NE(std::find(system.begin(), system.end(), name), system.end()) << name;
 }
 
 }  // namespace

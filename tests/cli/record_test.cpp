@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "capture/capture_device.h"
 #include "capture/pulse_synth.h"
 #include "cli/cmd_process.h"
 #include "cli/cmd_record.h"
@@ -389,8 +390,7 @@ TEST(RecordFromASoundCard, ADeviceThatFallsSilentEndsTheRecordingWithAnError) {
 
 TEST(RecordFromASoundCard, CtrlCEndsTheRecordingCleanlyWithWhatWasCaptured) {
     const AlsaReplay alsa(SampleRateHz);
-    const CliResult devices = RunCliWithAlsa("devices", alsa);
-    const int simulator = static_cast<int>(std::count(devices.out.begin(), devices.out.end(), '\n')) - 1;
+    const int simulator = SimulatedDeviceFirst;
     ASSERT_EQ(DeviceNumber(alsa, "Simulated detector"), simulator);
     Scratch scratch;
     const std::string wav = scratch.File("r.wav"), dat = scratch.File("r.dat"), out = scratch.File("out.json");

@@ -1,11 +1,41 @@
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cfloat>
 #include <filesystem>
-#include <sys/stat.h>
 
 #include "files/private_profile.h"
 #include "temp_folder.h"
+
+namespace {
+
+// The tests run as root, whom no permission bit stops, so a save that has to meet a refusal runs in
+// a child process as the unprivileged user "nobody". Run by anyone else, it runs here as they are.
+constexpr uid_t Nobody = 65534;
+uid_t Saver() { return geteuid() == 0 ? Nobody : geteuid(); }
+
+bool SaveAsSaver(const PrivateProfile& file, const std::string& path) {
+    if (geteuid() != 0) return file.Save(path);
+    const pid_t child = fork();
+    if (child == 0) {
+        const bool unprivileged = setgroups(0, nullptr) == 0 && setgid(Nobody) == 0 && setuid(Nobody) == 0;
+        _exit(unprivileged && file.Save(path) ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+struct stat StatOf(const std::string& path) {
+    struct stat info {};
+    stat(path.c_str(), &info);
+    return info;
+}
+
+}  // namespace
 
 TEST(PrivateProfile, FindsKeysWhateverTheCaseSpacingAndLineEnds) {
     const struct {
@@ -127,6 +157,48 @@ TEST(PrivateProfileFile, FailedSaveLeavesWhatWasThere) {
     std::filesystem::create_directory(folder.File("Halvermoss.ini"));
     EXPECT_FALSE(file.Save(folder.File("Halvermoss.ini")));
     EXPECT_TRUE(std::filesystem::is_directory(folder.File("Halvermoss.ini")));
+    EXPECT_EQ(folder.EntryCount(), 1u);
+}
+
+// An installed program: the user may write its settings file but not its folder. The file is
+// rewritten in place, shorter than before, and keeps its owner and permissions.
+TEST(PrivateProfileFile, SaveInAFolderTheUserMayNotWriteRewritesTheFileInPlace) {
+    TempFolder folder;
+    const std::string path = folder.File("Halvermoss.ini");
+    WriteText(path, "[Settings]\r\nGain=12345\r\n; kept\r\n");
+    ASSERT_EQ(chown(path.c_str(), Saver(), StatOf(path).st_gid), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    ASSERT_EQ(chmod(folder.Path().c_str(), 0555), 0);
+    auto file = PrivateProfile::Load(path);
+    file.SetString("Settings", "Gain", "4");
+    const bool saved = SaveAsSaver(file, path);
+    const bool created = SaveAsSaver(file, folder.File("New.ini"));
+    chmod(folder.Path().c_str(), 0700);
+
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(ReadText(path), "[Settings]\r\nGain=4\r\n; kept\r\n");
+    EXPECT_EQ(StatOf(path).st_uid, Saver());
+    EXPECT_EQ(StatOf(path).st_mode & 07777, 0640u);
+    EXPECT_FALSE(created) << "a new file still needs the folder";
+    EXPECT_EQ(folder.EntryCount(), 1u) << "no temporary left behind";
+}
+
+// A file of another owner that the user may write, in a folder the user may write too: replacing it
+// would hand it to the user, so it is rewritten in place.
+TEST(PrivateProfileFile, SaveKeepsTheOwnerOfAnotherUsersFile) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs a file of another owner";
+    TempFolder folder;
+    const std::string path = folder.File("Halvermoss.ini");
+    WriteText(path, "[Settings]\r\nGain=1\r\n");
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(folder.Path().c_str(), 0777), 0);
+    auto file = PrivateProfile::Load(path);
+    file.SetString("Settings", "Gain", "4");
+    ASSERT_TRUE(SaveAsSaver(file, path));
+    EXPECT_EQ(ReadText(path), "[Settings]\r\nGain=4\r\n");
+    EXPECT_EQ(StatOf(path).st_uid, 0u);
+    EXPECT_EQ(StatOf(path).st_gid, 0u);
+    EXPECT_EQ(StatOf(path).st_mode & 07777, 0666u);
     EXPECT_EQ(folder.EntryCount(), 1u);
 }
 

@@ -155,9 +155,13 @@ TEST(IsotopeList, ReadUpToTheFirstEmptyLineFromTheCurrentFolder) {
 }
 
 TEST(SimulatedDetector, DrivesTheCycleAboutTenTimesASecond) {
+    QFile settings(SettingsFilePath());  // the simulator opens only when chosen by its own number
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[Settings]\r\nAudioDevice=" + QByteArray::number(SimulatedDeviceFirst) + "\r\n");
+    settings.close();
     CreateProgramWindows();
     EXPECT_EQ(Form1->StatusText(), "Audio device is opened succesfully.");
-    EXPECT_EQ(Form1->WaveIn.GetDevName(Form1->WaveIn.GetNumDevs() - 1), "Simulated detector");
+    EXPECT_EQ(Form1->WaveIn.GetDevName(SimulatedDeviceFirst), "Simulated detector");
     QTest::qWait(2000);
     // Loose bounds: a loaded machine may deliver late, but never ten buffers a second off.
     EXPECT_GT(Form1->State.TotalTime, 1.2f);
