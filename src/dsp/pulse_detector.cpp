@@ -39,19 +39,24 @@ ActivityWindow ActivityWindowOf(const AcquisitionState& state) {
 
 // The maxima of one call that feed the reference pulse. Their samples are summed after the scan,
 // in integers (at most 2204 maxima of 16-bit samples fit easily), and added to the floating-point
-// sums once: the same whole numbers, in a loop the compiler can vectorize.
+// sums once: the same whole numbers, in loops the compiler can vectorize. A stretch of the sums
+// small enough to stay in registers takes every maximum's samples before the next stretch.
 class RefPulseMaxima {
 public:
     void Add(int maximum) { maxima_[count_++] = maximum; }
 
     void AddTo(const int16_t* samples, AcquisitionState& state) const {
         if (count_ == 0) return;
-        std::array<int32_t, RefPulseLength> sums{};
-        for (int p = 0; p < count_; ++p) {
-            const int16_t* first = samples + maxima_[p] - RefPulseLead;
-            for (int j = 0; j < RefPulseLength; ++j) sums[j] += first[j];
+        constexpr int Stretch = 8;
+        static_assert(RefPulseLength % Stretch == 0);
+        for (int from = 0; from < RefPulseLength; from += Stretch) {
+            std::array<int32_t, Stretch> sums{};
+            for (int p = 0; p < count_; ++p) {
+                const int16_t* first = samples + maxima_[p] - RefPulseLead + from;
+                for (int j = 0; j < Stretch; ++j) sums[j] += first[j];
+            }
+            for (int j = 0; j < Stretch; ++j) state.RefPulseSum[from + j] += sums[j];
         }
-        for (int j = 0; j < RefPulseLength; ++j) state.RefPulseSum[j] += sums[j];
     }
 
 private:
