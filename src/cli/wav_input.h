@@ -34,7 +34,7 @@ private:
     std::string error_;
     SNDFILE* file_ = nullptr;
     SF_INFO info_{};
-    std::array<int16_t, 2 * BufferFrames> interleaved_{};
+    std::array<int16_t, BufferFrames> mono_{};  // a mono recording on its way to the left channel
 };
 
 // A description of a libsndfile format such as "Signed 24 bit PCM, 2 channels, 48000 Hz".

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -39,27 +40,47 @@ ActivityWindow ActivityWindowOf(const AcquisitionState& state) {
 
 // The maxima of one call that feed the reference pulse. Their samples are summed after the scan,
 // in integers (at most 2204 maxima of 16-bit samples fit easily), and added to the floating-point
-// sums once: the same whole numbers, in loops the compiler can vectorize. A stretch of the sums
-// small enough to stay in registers takes every maximum's samples before the next stretch.
+// sums once: the same whole numbers, in loops the compiler can vectorize. As many maxima as the
+// buffer's loudest sample allows are first summed in 16 bits, where no partial sum can leave the
+// 16-bit range, and only then widened.
 class RefPulseMaxima {
 public:
     void Add(int maximum) { maxima_[count_++] = maximum; }
 
     void AddTo(const int16_t* samples, AcquisitionState& state) const {
         if (count_ == 0) return;
-        constexpr int Stretch = 8;
-        static_assert(RefPulseLength % Stretch == 0);
-        for (int from = 0; from < RefPulseLength; from += Stretch) {
-            std::array<int32_t, Stretch> sums{};
-            for (int p = 0; p < count_; ++p) {
-                const int16_t* first = samples + maxima_[p] - RefPulseLead + from;
-                for (int j = 0; j < Stretch; ++j) sums[j] += first[j];
+        const int group = std::max(1, std::numeric_limits<int16_t>::max() / std::max(1, LoudestSample(samples)));
+        std::array<int32_t, RefPulseLength> sums{};
+        for (int p = 0; p < count_; p += group) {
+            std::array<int16_t, RefPulseLength> part{};
+            for (int q = p; q < std::min(p + group, count_); ++q) {
+                const int16_t* first = samples + maxima_[q] - RefPulseLead;
+                for (int j = 0; j < RefPulseLength; ++j) part[j] = static_cast<int16_t>(part[j] + first[j]);
             }
-            for (int j = 0; j < Stretch; ++j) state.RefPulseSum[from + j] += sums[j];
+            for (int j = 0; j < RefPulseLength; ++j) sums[j] += part[j];
+        }
+        for (int j = 0; j < RefPulseLength; ++j) state.RefPulseSum[j] += sums[j];
+    }
+
+    // The plain way: each maximum's samples added to the sums in turn.
+    void AddEachTo(const int16_t* samples, AcquisitionState& state) const {
+        for (int p = 0; p < count_; ++p) {
+            const int16_t* first = samples + maxima_[p] - RefPulseLead;
+            for (int j = 0; j < RefPulseLength; ++j) state.RefPulseSum[j] += first[j];
         }
     }
 
 private:
+    // The largest magnitude among samples 1..4408, which hold every reference window.
+    static int LoudestSample(const int16_t* samples) {
+        int16_t lo = 0, hi = 0;
+        for (int i = 1; i <= BufferFrames - 2; ++i) {
+            lo = std::min(lo, samples[i]);
+            hi = std::max(hi, samples[i]);
+        }
+        return std::max<int>(hi, -lo);
+    }
+
     std::array<int, BufferFrames / 2> maxima_;  // two maxima are at least two samples apart
     int count_ = 0;
 };
@@ -102,7 +123,9 @@ public:
         if (RiseAccepted(i - m)) Measure(i, m);
     }
 
+    // Adds the accepted maxima's samples to the reference pulse, grouped or plainly.
     void Finish() const { refPulse_.AddTo(s_, state_); }
+    void FinishPlainly() const { refPulse_.AddEachTo(s_, state_); }
 
 private:
     bool RiseAccepted(int rise) const { return static_cast<unsigned>(rise - shortestRise_) <= riseSpan_; }
@@ -225,5 +248,5 @@ void DetectPulsesPerSample(const int16_t* s, AcquisitionState& state, const Puls
     if (!scan.AcceptsAnyRise()) return;
     int m = 0;  // the tracked minimum starts afresh at index 0
     for (int i = FirstScanned; i <= LastScanned; ++i) scan.Visit(i, m);
-    scan.Finish();
+    scan.FinishPlainly();
 }

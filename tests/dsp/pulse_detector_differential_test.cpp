@@ -65,14 +65,15 @@ Samples Pieces(Random& random) {
 
 // Triangular pulses, each rising over a length at or next to an edge of the rise range, placed
 // all over the buffer (the ends, block boundaries, twice the longest rise, the reference window).
-Samples RiseLimits(Random& random) {
-    Samples s(BufferFrames, 0);
+// On a baseline far from zero the reference-pulse sums approach the 16-bit range after a few pulses.
+Samples RiseLimits(Random& random, int baseline) {
+    Samples s(BufferFrames, static_cast<int16_t>(baseline));
     const int rises[] = {1, 2, 3, 4, 5, 6, 24, 25, 26};
     for (int minimum = Uniform(random, 1, 12); minimum + 60 < BufferFrames; minimum += Uniform(random, 20, 70)) {
         const int rise = rises[Uniform(random, 0, 8)];
         const int height = Uniform(random, 1, 1200);
-        for (int k = 1; k <= rise; ++k) s[minimum + k] = Clamped(height * k / rise);
-        for (int k = 1; k <= rise; ++k) s[minimum + rise + k] = Clamped(height * (rise - k) / rise);
+        for (int k = 1; k <= rise; ++k) s[minimum + k] = Clamped(baseline + height * k / rise);
+        for (int k = 1; k <= rise; ++k) s[minimum + rise + k] = Clamped(baseline + height * (rise - k) / rise);
     }
     return s;
 }
@@ -94,7 +95,9 @@ const std::vector<Stream> Streams = {
     {"Cs137Noiseless", [](Random& r) { return Synthetic(r, 600, 0.0, 100); }},
     {"Cs137Noisy", [](Random& r) { return Synthetic(r, 300, 6.0, 0); }},
     {"Pieces", [](Random& r) { return Pieces(r); }},
-    {"RiseLimits", [](Random& r) { return RiseLimits(r); }},
+    {"RiseLimits", [](Random& r) { return RiseLimits(r, 0); }},
+    {"RiseLimitsHighBaseline", [](Random& r) { return RiseLimits(r, 9000); }},
+    {"RiseLimitsLowBaseline", [](Random& r) { return RiseLimits(r, -30000); }},
     {"NoiseOfFewValues", [](Random& r) { return WhiteNoise(r, 0, 3); }},
     {"NoiseFullRange", [](Random& r) { return WhiteNoise(r, SHRT_MIN, SHRT_MAX); }},
     {"DescendingStaircase",
@@ -104,6 +107,8 @@ const std::vector<Stream> Streams = {
          return s;
      }},
 };
+
+void PrintTo(const Stream& stream, std::ostream* os) { *os << stream.name; }
 
 struct SettingsCase {
     const char* name;
