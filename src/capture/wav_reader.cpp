@@ -57,17 +57,19 @@ std::optional<StartTime> WavReader::Start() const {
 
 int WavReader::Read(StereoFrame* frames, int count) {
     count = std::min(count, BufferFrames);
+    // A stereo frame is laid out as the file's interleaved pair, left then right, so stereo is read
+    // straight into the frames; mono goes through the staging buffer to become the left channel.
+    const bool stereo = info_.channels == 2;
+    short* target = stereo ? reinterpret_cast<short*>(frames) : mono_.data();
     int got = 0;
     while (got < count) {
-        const sf_count_t n = sf_readf_short(file_, interleaved_.data() + got * info_.channels, count - got);
+        const sf_count_t n = sf_readf_short(file_, target + got * info_.channels, count - got);
         if (n <= 0) break;
         got += static_cast<int>(n);
     }
     if (got < count && sf_error(file_) != SF_ERR_NO_ERROR) error_ = "cannot read " + path_ + ": " + sf_strerror(file_);
-    const int channels = info_.channels;
-    for (int i = 0; i < got; ++i) {
-        frames[i].left = interleaved_[i * channels];
-        frames[i].right = channels == 2 ? interleaved_[i * channels + 1] : int16_t{0};
+    if (!stereo) {
+        for (int i = 0; i < got; ++i) frames[i] = StereoFrame{mono_[i], 0};
     }
     return got;
 }

@@ -41,5 +41,5 @@ private:
     std::string error_;
     SNDFILE* file_ = nullptr;
     SF_INFO info_{};
-    std::array<int16_t, 2 * BufferFrames> interleaved_{};
+    std::array<int16_t, BufferFrames> mono_{};  // a mono recording on its way to the left channel
 };

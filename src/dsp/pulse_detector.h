@@ -8,4 +8,12 @@
 // local maximum), measures each height with the baseline-slope correction, shifts it by the gain
 // and counts it into the spectrum, the pulse counters, the activity-window count and the
 // reference-pulse sum. Nothing is carried from one call to the next; nothing is allocated.
+//
+// Most samples belong to no pulse: a quick pass over the whole buffer first finds the stretches in
+// which no maximum can pass the rise test, and those are passed over. The result is exactly that
+// of DetectPulsesPerSample.
 void DetectPulses(const int16_t* samples, AcquisitionState& state, const PulseSettings& settings);
+
+// The same detector visiting every sample in turn, with nothing passed over: the plain form of the
+// scan, which DetectPulses must match in every counter (the tests compare the two).
+void DetectPulsesPerSample(const int16_t* samples, AcquisitionState& state, const PulseSettings& settings);

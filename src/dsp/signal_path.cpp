@@ -1,6 +1,8 @@
 #include "dsp/signal_path.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -20,8 +22,19 @@ void SignalPath::TakeLeftChannel(const StereoFrame* frames, int n) {
     // A pending carried value needs its buffer's samples: settle it before they are overwritten.
     if (lateCarry_.pending && lateCarry_.inPrevious) SettleCarry();
     std::copy_n(LeftSamples.begin(), n, PrevLeftSamples.begin());
+    // Taken as whole 32-bit frames, the left sample is one half of each: in chunks of a fixed
+    // length the compiler narrows them with vector instructions. The rest one by one.
+    constexpr int Chunk = 16;
+    constexpr int LeftShift = std::endian::native == std::endian::little ? 0 : 16;
     int16_t* __restrict left = LeftSamples.data();
-    for (int i = 0; i < n; ++i) left[i] = frames[i].left;
+    int i = 0;
+    for (; i + Chunk <= n; i += Chunk) {
+        std::array<uint32_t, Chunk> words;
+        static_assert(sizeof words == Chunk * sizeof(StereoFrame));
+        std::memcpy(words.data(), frames + i, sizeof words);
+        for (int k = 0; k < Chunk; ++k) left[i + k] = static_cast<int16_t>(words[k] >> LeftShift);
+    }
+    for (; i < n; ++i) left[i] = frames[i].left;
     if (lateCarry_.pending) lateCarry_.inPrevious = true;
 }
 
