@@ -27,7 +27,7 @@ Samples Synthetic(Random& random, double rate, double noise, int offset) {
     PulseSynth::Options options;
     options.ratePerSecond = rate;
     options.noiseSigma = noise;
-    PulseSynth synth(random(), options);
+    PulseSynth synth(random(), Cs137Source, options);
     std::vector<StereoFrame> frames(BufferFrames);
     synth.Generate(frames.data(), BufferFrames);
     Samples s(BufferFrames);
