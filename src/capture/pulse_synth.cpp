@@ -46,7 +46,7 @@ PulseSynth::PulseSynth(uint64_t seed) : PulseSynth(seed, Cs137Source) {}
 PulseSynth::PulseSynth(uint64_t seed, const GammaSource& source) : PulseSynth(seed, source, Options{}) {}
 
 PulseSynth::PulseSynth(uint64_t seed, const GammaSource& source, const Options& options)
-    : source_(source), options_(options), random_(seed), noise_(0.0, options.noiseSigma) {
+    : source_(source), options_(options), random_(seed) {
     lineCount_ = std::min(static_cast<int>(source.lines.size()), static_cast<int>(cumulativeWeight_.size()));
     double sum = 0;
     for (int i = 0; i < lineCount_; ++i) cumulativeWeight_[i] = sum += source.lines[i].weight;
@@ -55,6 +55,20 @@ PulseSynth::PulseSynth(uint64_t seed, const GammaSource& source, const Options& 
     decayFactor_ = std::exp(-1 / options.decaySamples);
     undershootFactor_ = std::exp(-1 / options.undershootSamples);
     nextArrival_ = gap_(random_);
+    std::normal_distribution<double> noise(0.0, options.noiseSigma);
+    noiseTable_.resize(NoiseTableSize);
+    for (float& value : noiseTable_) value = static_cast<float>(noise(random_));
+}
+
+double PulseSynth::NextNoise() {
+    if (noiseSlicesLeft_ == 0) {
+        noiseBits_ = random_();
+        noiseSlicesLeft_ = 4;
+    }
+    const float value = noiseTable_[noiseBits_ & (NoiseTableSize - 1)];
+    noiseBits_ >>= 16;
+    --noiseSlicesLeft_;
+    return value;
 }
 
 double PulseSynth::FwhmKeV(double energyKeV) const {
@@ -107,7 +121,7 @@ void PulseSynth::Generate(StereoFrame* frames, int count) {
                 rising_[risingCount_++] = Pulse{static_cast<int64_t>(nextArrival_), DrawHeight()};
             nextArrival_ += gap_(random_);
         }
-        double v = noise_(random_);
+        double v = NextNoise();
         for (int p = 0; p < risingCount_;) {
             const auto t = now_ - rising_[p].start;
             const double height = rising_[p].height;

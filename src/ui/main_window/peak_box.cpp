@@ -11,9 +11,12 @@
 void TForm1::ShowFitResults(const FitResult& result) {
     const FitResultsDisplay shown = ComposeFitResults(result, CheckBox5->isChecked(), State);
     SetCaption(Label11, QString::fromStdString(shown.chiSquareText));
-    QPalette palette = Panel1->palette();
-    palette.setColor(QPalette::Window, ColorFromValue(shown.judgementColour));
-    Panel1->setPalette(palette);
+    // A new palette restyles and repaints the panel: only when the judgement changes colour.
+    if (const QColor judgement = ColorFromValue(shown.judgementColour); Panel1->palette().color(QPalette::Window) != judgement) {
+        QPalette palette = Panel1->palette();
+        palette.setColor(QPalette::Window, judgement);
+        Panel1->setPalette(palette);
+    }
     SetStatusText(QString::fromStdString(shown.statusText));
     SetCaption(Label12, QString::fromStdString(shown.fwhmText));
     SetCaption(Label13, QString::fromStdString(shown.centreText));

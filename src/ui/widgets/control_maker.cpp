@@ -32,6 +32,9 @@ QLineEdit* MakeEdit(QWidget* parent, const QString& text, int left, int top, int
 }
 
 void SetCaption(QLabel* label, const QString& text) {
+    // Most counters read the same from one buffer to the next; an unchanged caption costs no new
+    // layout and no repaint.
+    if (label->text() == text) return;
     label->setText(text);
     label->adjustSize();
 }

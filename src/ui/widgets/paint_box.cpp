@@ -2,7 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <cstring>
+#include <QRegion>
 
 PaintBox::PaintBox(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
@@ -10,12 +10,9 @@ PaintBox::PaintBox(QWidget* parent) : QWidget(parent) {
 }
 
 void PaintBox::ShowPicture(const QImage& picture) {
-    // A copy of the pixels, not a shared image: the owner draws its next picture into the same
-    // image, which would otherwise be reallocated for every draw.
-    if (!picture.isNull() && picture_.size() == picture.size() && picture_.format() == picture.format())
-        std::memcpy(picture_.bits(), picture.constBits(), static_cast<size_t>(picture.sizeInBytes()));
-    else
-        picture_ = picture.copy();
+    // Drawing happens on this thread only and never stops half way, so the owner's picture is whole
+    // whenever a repaint reads it; a copy per draw would only move two megabytes ten times a second.
+    shown_ = &picture;
     update();
 }
 
@@ -26,6 +23,7 @@ void PaintBox::SetColor(const QColor& color) {
 
 QImage& PaintBox::Canvas() {
     drawnInPlace_ = true;
+    shown_ = nullptr;
     if (picture_.size() != size()) {
         picture_ = QImage(size(), QImage::Format_RGB32);
         picture_.fill(Background());
@@ -37,8 +35,11 @@ QColor PaintBox::Background() const { return color_.isValid() ? color_ : palette
 
 void PaintBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), Background());
-    if (!picture_.isNull()) painter.drawImage(0, 0, picture_);
+    const QImage& picture = Picture();
+    // Only what the picture leaves uncovered gets the box's colour.
+    const QRegion uncovered = QRegion(rect()) - QRegion(picture.rect());
+    for (const QRect& part : uncovered) painter.fillRect(part, Background());
+    if (!picture.isNull()) painter.drawImage(0, 0, picture);
 }
 
 void PaintBox::showEvent(QShowEvent*) {

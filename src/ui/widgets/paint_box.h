@@ -10,9 +10,10 @@ class PaintBox : public QWidget {
 public:
     explicit PaintBox(QWidget* parent);
 
-    // Copies a finished picture onto the box in one piece.
+    // Shows a finished picture that its owner keeps and redraws in place (the offscreen bitmap):
+    // each repaint shows the picture as its last completed draw left it, with no copy of its own.
     void ShowPicture(const QImage& picture);
-    const QImage& Picture() const { return picture_; }
+    const QImage& Picture() const { return shown_ ? *shown_ : picture_; }
     // The box's own colour, shown where no picture has been drawn yet.
     void SetColor(const QColor& color);
     // A picture that is drawn on in place, call after call, sized to the box; call update() to show
@@ -29,7 +30,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    QImage picture_;
+    QImage picture_;                  // the canvas drawn in place
+    const QImage* shown_ = nullptr;   // the owner's picture, when one is shown
     QColor color_;
     bool drawnInPlace_ = false;  // the picture is a canvas (Canvas) rather than a copy (ShowPicture)
     QColor Background() const;
