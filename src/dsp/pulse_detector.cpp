@@ -109,3 +109,11 @@ void DetectPulses(const int16_t* s, AcquisitionState& state, const PulseSettings
     }
     refPulse.AddTo(s, state);
 }
+
+float CountsInActivityWindow(const int32_t* counts, const AcquisitionState& state) {
+    const ActivityWindow window = ActivityWindowOf(state);
+    double sum = 0;
+    for (int k = 0; k < SpectrumChannels; ++k)
+        if (window.Contains(k)) sum += counts[k];
+    return static_cast<float>(sum);
+}

@@ -9,3 +9,7 @@
 // and counts it into the spectrum, the pulse counters, the activity-window count and the
 // reference-pulse sum. Nothing is carried from one call to the next; nothing is allocated.
 void DetectPulses(const int16_t* samples, AcquisitionState& state, const PulseSettings& settings);
+
+// The counts of channels 0..1023 of `counts` that lie in the activity window, as DetectPulses adds
+// them to WindowPulses: what the window count would be had these counts been measured.
+float CountsInActivityWindow(const int32_t* counts, const AcquisitionState& state);

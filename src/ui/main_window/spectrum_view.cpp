@@ -154,6 +154,8 @@ void TForm1::Button8Click() {
     State.TotalPulses = 0;
     State.TotalTime = 0.0f;
     State.WindowPulses = 0.0f;
+    Clock.Clear();
+    LostFramesSinceClear = 0;
 }
 
 void TForm1::Button9Click() {
