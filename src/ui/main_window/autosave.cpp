@@ -20,6 +20,14 @@ namespace {
 // A failed autosave is shown for a while and then gives the status bar back to what it showed.
 constexpr int AutosaveMessageMs = 30000;
 
+// A run can be gone on with when the file has its times, in a range the clock holds (a file edited
+// by hand or damaged is left alone).
+bool Resumable(const std::optional<SpectrumRecord>& saved) {
+    if (!saved || !MissingMeasurement(*saved).empty()) return false;
+    const double real = *saved->realTime, live = *saved->liveTime;
+    return real > 0 && real < 1e9 && live >= 0 && live <= real;
+}
+
 }  // namespace
 
 std::function<bool(const QString& question)> TForm1::AskRestoreAutosave;
@@ -52,8 +60,8 @@ void TForm1::StartAutosave(const StoredSettings& stored) {
     if (!QFile::exists(path)) return;
     std::string cause;
     const auto saved = ReadSpectrumRecord(LocalPath(path), &cause);
-    // Only a file with its times can be gone on with; anything else is left for the next autosave.
-    if (!saved || !MissingMeasurement(*saved).empty()) return;
+    // Anything else is left for the next autosave to replace.
+    if (!Resumable(saved)) return;
     const QString question =
         QString::fromStdString(PrintfText("A measurement did not end cleanly. It started %s and counted %.1f s "
                                           "(live time %.1f s).\n\nLoad it and go on where it stopped?",
