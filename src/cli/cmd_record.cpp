@@ -5,6 +5,7 @@
 #include <cmath>
 #include <csignal>
 #include <chrono>
+#include <iterator>
 #include <memory>
 #include <span>
 
@@ -17,6 +18,8 @@
 #include "cli/run_summary.h"
 #include "cli/wav_output.h"
 #include "dsp/measurement_clock.h"
+#include "files/autosave_file.h"
+#include "files/spectrum_formats.h"
 #include "files/spectrum_record.h"
 #include "files/decimal_separator.h"
 #include "files/stored_settings.h"
@@ -32,6 +35,10 @@ std::atomic<bool> interruptRequested{false};
 extern "C" void RequestInterrupt(int) { interruptRequested.store(true); }
 
 }  // namespace
+
+std::string AutosavePath(const RecordOptions& options) {
+    return AutosavePathBeside(!options.settings.empty() ? options.settings : options.output);
+}
 
 int RunRecord(const RecordOptions& options, std::ostream& out, std::ostream& err,
               const std::vector<CaptureBackend*>& backends, const std::atomic<bool>& interrupted) {
@@ -72,6 +79,18 @@ int RunRecord(const RecordOptions& options, std::ostream& out, std::ostream& err
     ProgressLine progress(options.showProgress, "recording from " + DeviceLabel(capture, device),
                           static_cast<int64_t>(wanted) * BufferFrames);
     MeasurementClock clock;
+    const AcquisitionState& state = acquisition->state;
+    const std::span<const int32_t, SpectrumChannels> spectrum(state.Histogram.data(), SpectrumChannels);
+    const std::string autosavePath = AutosavePath(options);
+    const auto afterBuffer = [&](uint64_t buffers) {
+        progress.Update(static_cast<int64_t>(buffers) * BufferFrames);
+        if (!AutosaveDue(clock.Buffers(), options.autosaveMinutes)) return;
+        // A failed autosave does not end the recording: the spectrum is still there to be written.
+        std::string cause;
+        if (!WriteSpectrumRecord(autosavePath, MeasuredSpectrum(spectrum, clock, capture.LostFrames(), calibration),
+                                 &cause))
+            err << "warning: autosave to " << autosavePath << " failed: " << cause << '\n';
+    };
     const BufferLoopResult loop = RunBufferLoop(
         [&](StereoFrame* frames, int count) {
             if (clock.Buffers() == wanted) return 0;
@@ -100,7 +119,7 @@ int RunRecord(const RecordOptions& options, std::ostream& out, std::ostream& err
             }
             return count;
         },
-        *acquisition, [&progress](uint64_t buffers) { progress.Update(static_cast<int64_t>(buffers) * BufferFrames); });
+        *acquisition, afterBuffer);
     // Sound lost up to the last buffer taken; what the device delivers after it is not wanted.
     const uint64_t lost = capture.LostFrames();
     capture.Close();
@@ -108,11 +127,11 @@ int RunRecord(const RecordOptions& options, std::ostream& out, std::ostream& err
 
     // What was captured is kept even when the recording ended early.
     if (!wav.Close() && failure.empty()) failure = wav.Error();
-    const AcquisitionState& state = acquisition->state;
-    const std::span<const int32_t, SpectrumChannels> spectrum(state.Histogram.data(), SpectrumChannels);
-    if (!options.output.empty() &&
-        !WriteRunSpectrum(options.output, MeasuredSpectrum(spectrum, clock, lost, calibration), err))
-        return RecordFailed;
+    if (!options.output.empty()) {
+        if (!WriteRunSpectrum(options.output, MeasuredSpectrum(spectrum, clock, lost, calibration), err))
+            return RecordFailed;
+        if (options.autosaveMinutes > 0) unlink(autosavePath.c_str());  // a file only, never a folder
+    }
     auto summary = RunSummary(state, loop);
     summary["lost_frames"] = lost;
     out << summary.dump() << '\n';
@@ -131,7 +150,7 @@ void RegisterRecordCommand(CLI::App& app) {
         "Capture sound from a capture device and run it through the signal path and the pulse detector as the "
         "window does, buffer by buffer (4410 frames, 0.1 s). Prints the totals as one JSON object, the same as "
         "'process' prints plus lost_frames (frames the device or the program could not keep). Ctrl+C ends the "
-        "recording early and keeps what was captured. Exit status 0 on success, 1 when the device cannot be "
+        "recording early and keeps what was captured; so do SIGTERM and SIGHUP. Exit status 0 on success, 1 when the device cannot be "
         "opened or stops, a file cannot be written, or an argument is wrong.");
     command->add_option("--seconds", options->seconds, "sound to capture, in seconds (10 buffers a second)")
         ->required()
@@ -160,15 +179,25 @@ void RegisterRecordCommand(CLI::App& app) {
                         "whose bext chunk holds the start: its description reads 'Start ' and the UTC time in "
                         "ISO 8601, its origination date and time are local time")
         ->type_name("RAW.wav");
+    command->add_option("--autosave", options->autosaveMinutes,
+                        "every MINUTES minutes of captured sound (600 buffers a minute) write the spectrum so far, "
+                        "with its times, start and calibration, as N42 to 'halvermoss-autosave.n42' in the folder "
+                        "of the --settings file, else of the output file, else the current folder; replaced "
+                        "whole each time, and removed once the output is written (kept without -o). 0: none")
+        ->check(CLI::NonNegativeNumber)
+        ->type_name("MINUTES");
     command->callback([options] {
         options->showProgress = isatty(STDERR_FILENO) != 0;
         interruptRequested.store(false);
+        // Ctrl+C, a termination (a service stopping, a shutdown) and a closed terminal all end the
+        // recording the same way, keeping what was captured.
+        constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
         struct sigaction interrupt {};
-        struct sigaction previous {};
+        struct sigaction previous[std::size(EndingSignals)] {};
         interrupt.sa_handler = RequestInterrupt;
         sigemptyset(&interrupt.sa_mask);
-        sigaction(SIGINT, &interrupt, &previous);
+        for (size_t i = 0; i < std::size(EndingSignals); ++i) sigaction(EndingSignals[i], &interrupt, &previous[i]);
         SetExitStatus(RunRecord(*options, std::cout, std::cerr, InstalledCaptureBackends(), interruptRequested));
-        sigaction(SIGINT, &previous, nullptr);
+        for (size_t i = 0; i < std::size(EndingSignals); ++i) sigaction(EndingSignals[i], &previous[i], nullptr);
     });
 }

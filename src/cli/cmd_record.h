@@ -16,13 +16,19 @@ struct RecordOptions {
     std::string output;         // spectrum file to write; empty: none
     std::string wav;            // WAV file for the captured frames; empty: none
     bool showProgress = false;  // progress on standard error
+    int autosaveMinutes = 0;    // every so many minutes of counted buffers the spectrum goes to
+                                // AutosavePath(); 0: no autosave
 };
+
+// The autosave file: beside the settings file, else beside the output, else in the current folder.
+std::string AutosavePath(const RecordOptions& options);
 
 // Exit status of `record`.
 enum RecordStatus { RecordOk = 0, RecordFailed = 1 };
 
 // Runs the command over the given capture backends. The summary goes to `out` as one JSON object,
 // errors to `err`. Setting `interrupted` ends the recording early with what has been captured.
+// The autosave file is removed once the output has been written; without an output it is kept.
 int RunRecord(const RecordOptions& options, std::ostream& out, std::ostream& err,
               const std::vector<CaptureBackend*>& backends, const std::atomic<bool>& interrupted);
 

@@ -18,6 +18,11 @@ public:
         buffers_ = 0;
         start_.reset();
     }
+    // Goes on with a measurement saved earlier: `buffers` counted since its `start`.
+    void Resume(uint64_t buffers, TimePoint start) {
+        buffers_ = buffers;
+        start_ = start;
+    }
     // One buffer went into the spectrum; `now` is the wall-clock time it arrived.
     void BufferCounted(TimePoint now) {
         if (buffers_++ == 0) start_ = now;

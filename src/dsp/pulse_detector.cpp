@@ -250,3 +250,11 @@ void DetectPulsesPerSample(const int16_t* s, AcquisitionState& state, const Puls
     for (int i = FirstScanned; i <= LastScanned; ++i) scan.Visit(i, m);
     scan.FinishPlainly();
 }
+
+float CountsInActivityWindow(const int32_t* counts, const AcquisitionState& state) {
+    const ActivityWindow window = ActivityWindowOf(state);
+    double sum = 0;
+    for (int k = 0; k < SpectrumChannels; ++k)
+        if (window.Contains(k)) sum += counts[k];
+    return static_cast<float>(sum);
+}

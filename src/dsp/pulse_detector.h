@@ -17,3 +17,7 @@ void DetectPulses(const int16_t* samples, AcquisitionState& state, const PulseSe
 // The same detector visiting every sample in turn, with nothing passed over: the plain form of the
 // scan, which DetectPulses must match in every counter (the tests compare the two).
 void DetectPulsesPerSample(const int16_t* samples, AcquisitionState& state, const PulseSettings& settings);
+
+// The counts of channels 0..1023 of `counts` that lie in the activity window, as DetectPulses adds
+// them to WindowPulses: what the window count would be had these counts been measured.
+float CountsInActivityWindow(const int32_t* counts, const AcquisitionState& state);

@@ -38,6 +38,7 @@ StoredSettings ReadStoredSettings(const std::string& path, char decimalSeparator
     s.pulse.AudioDevice = file.GetInt(SettingsSection, "AudioDevice", defaults.AudioDevice);
     s.storedGain = file.GetInt(SettingsSection, "Gain", defaults.GainShift);
     s.pulse.GainShift = GainShiftFromStored(s.storedGain);
+    s.autosaveMinutes = file.GetInt(SettingsSection, "AutosaveMinutes", DefaultAutosaveMinutes);
 
     const auto readFloat = [&](const std::string& section, const char* key) {
         return file.GetFloat(section, key, 0.0f, decimalSeparator);
@@ -70,6 +71,7 @@ bool WriteStoredSettings(const std::string& path, const StoredSettings& s, char 
     writeInt(SettingsSection, "LPF_on", s.lpfOn ? 1 : 0);
     writeInt(SettingsSection, "AudioDevice", s.pulse.AudioDevice);
     writeInt(SettingsSection, "Gain", s.pulse.GainShift);
+    writeInt(SettingsSection, "AutosaveMinutes", s.autosaveMinutes);
     writeFloat(CalibrationSection, "ch1", s.calCh1);
     writeFloat(CalibrationSection, "ch2", s.calCh2);
     writeFloat(CalibrationSection, "E1", s.calE1);

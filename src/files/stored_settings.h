@@ -3,6 +3,7 @@
 
 #include "dsp/acquisition_state.h"
 #include "dsp/pulse_settings.h"
+#include "files/autosave_file.h"
 
 // Everything the settings file keeps, in the program's units.
 struct StoredSettings {
@@ -10,6 +11,7 @@ struct StoredSettings {
     int32_t storedLpfHz = 20000;  // "LPF_Hz" as read from the file; writing takes pulse.LpfHz
     int32_t storedGain = 0;    // "Gain" as read from the file; writing takes pulse.GainShift
     bool lpfOn = false;        // "LPF_on"
+    int32_t autosaveMinutes = DefaultAutosaveMinutes;  // "AutosaveMinutes"; 0 or less: no autosave
     float calCh1 = 0, calCh2 = 0, calE1 = 0, calE2 = 0;  // section "Calibration"
     bool calibrationOk = false;                          // "ok"
     float actEmin = 0, actEmax = 0, actBckg = 0, actSlope = 0;  // section "ActivityMeasurements"
@@ -24,7 +26,7 @@ StoredSettings ReadStoredSettings(const std::string& path, char decimalSeparator
 // Puts the stored calibration points and activity values into the acquisition state.
 void ApplyCalibrationAndActivity(const StoredSettings& stored, AcquisitionState& state);
 
-// Writes all 16 keys in their order, keeping the rest of the file and its owner and permissions, also
+// Writes all 17 keys in their order, keeping the rest of the file and its owner and permissions, also
 // in a folder the user may not write (PrivateProfile::Save). On failure returns false; the file is left
 // as it was unless the failure came halfway through rewriting it in place.
 bool WriteStoredSettings(const std::string& path, const StoredSettings& settings, char decimalSeparator);

@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <numeric>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -95,6 +97,8 @@ public:
     bool faultAtEnd = false;
     std::atomic<bool>* interruptAtEnd = nullptr;
     int openedIndex = -1;
+    // A pause after every 1000 frames, for scripts longer than the device's ring holds.
+    std::chrono::microseconds pause{0};
 
     int DeviceCount() override { return 2; }
     std::string DeviceName(int index) override { return "Scripted " + std::to_string(index); }
@@ -124,6 +128,7 @@ private:
             for (size_t done = 0; done < script_.frames.size(); done += 1000) {
                 sink.Push(script_.frames.data() + done, std::min<size_t>(1000, script_.frames.size() - done));
                 if (done < BufferFrames && done + 1000 >= BufferFrames) sink.ReportLost(script_.lostAfterFirstBuffer);
+                std::this_thread::sleep_for(script_.pause);
             }
             if (script_.faultAtEnd) sink.ReportFault("The input device \"Scripted\" stopped.");
             if (script_.interruptAtEnd) script_.interruptAtEnd->store(true);
@@ -207,6 +212,62 @@ TEST(Record, AnInterruptionEndsTheRecordingAfterEveryBufferAlreadyCaptured) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.summary["buffers"], 5);
     EXPECT_TRUE(SameFrames(ReadWav(options.wav), backend.frames.data(), backend.frames.size()));
+}
+
+TEST(Record, AutosaveWritesEveryMinuteOfBuffersAndGoesOnceTheOutputIsWritten) {
+    Scratch scratch;
+    const std::string ini = scratch.File("s.ini");
+    std::ofstream(ini) << "[Calibration]\r\nch1=100\r\nch2=600\r\nE1=50\r\nE2=300\r\nok=1\r\n";
+    ScriptedBackend backend;
+    backend.frames = SynthFrames(605, 7);
+    backend.lostAfterFirstBuffer = 441;
+    backend.pause = std::chrono::microseconds(500);
+    RecordOptions options;
+    options.seconds = 60.5;
+    options.device = 0;
+    options.settings = ini;
+    options.autosaveMinutes = 1;
+    const std::atomic<bool> interrupted{false};
+    const std::string autosave = scratch.File("halvermoss-autosave.n42");
+    ASSERT_EQ(AutosavePath(options), autosave) << "beside the settings file";
+
+    // Without an output the autosave is the run's spectrum and stays: the first 600 buffers of it.
+    RecordRun run = Record(options, backend, interrupted);
+    ASSERT_EQ(run.status, RecordOk) << run.err;
+    std::string cause;
+    const auto saved = ReadSpectrumRecord(autosave, &cause);
+    ASSERT_TRUE(saved) << cause;
+    EXPECT_EQ(saved->realTime, 60.0);
+    EXPECT_EQ(saved->liveTime, 59.99);
+    EXPECT_TRUE(saved->startTime);
+    EXPECT_EQ(saved->calibration, (std::vector<double>{-0.25, 0.5}));
+    EXPECT_GT(std::accumulate(saved->counts.begin(), saved->counts.end(), int64_t{0}), 0);
+
+    ScriptedBackend again;
+    again.frames = backend.frames;
+    again.pause = backend.pause;
+    options.output = scratch.File("run.n42");
+    run = Record(options, again, interrupted);
+    ASSERT_EQ(run.status, RecordOk) << run.err;
+    EXPECT_EQ(ReadSpectrumRecord(options.output, &cause)->realTime, 60.5);
+    EXPECT_FALSE(fs::exists(autosave)) << "the output holds it all now";
+
+    // A place that cannot be written (a folder stands there) is a warning; the recording ends well.
+    fs::create_directory(autosave);
+    ScriptedBackend third;
+    third.frames = backend.frames;
+    third.pause = backend.pause;
+    options.output = scratch.File("run.dat");
+    run = Record(options, third, interrupted);
+    EXPECT_EQ(run.status, RecordOk);
+    EXPECT_EQ(run.err.rfind("warning: autosave to " + autosave + " failed: ", 0), 0u) << run.err;
+    EXPECT_TRUE(fs::is_directory(autosave));
+    EXPECT_EQ(run.summary["buffers"], 605);
+
+    options.settings.clear();
+    EXPECT_EQ(AutosavePath(options), autosave) << "beside the output without a settings file";
+    options.output.clear();
+    EXPECT_EQ(AutosavePath(options), "halvermoss-autosave.n42");
 }
 
 TEST(Record, ADeviceThatCannotBeOpenedIsAnErrorAndNothingIsWritten) {
@@ -388,43 +449,46 @@ TEST(RecordFromASoundCard, ADeviceThatFallsSilentEndsTheRecordingWithAnError) {
     EXPECT_TRUE(SameFrames(ReadWav(wav), sound.data(), 2 * BufferFrames));
 }
 
-TEST(RecordFromASoundCard, CtrlCEndsTheRecordingCleanlyWithWhatWasCaptured) {
+TEST(RecordFromASoundCard, CtrlCTerminationAndHangUpEndTheRecordingCleanlyWithWhatWasCaptured) {
     const AlsaReplay alsa(SampleRateHz);
     const int simulator = SimulatedDeviceFirst;
     ASSERT_EQ(DeviceNumber(alsa, "Simulated detector"), simulator);
-    Scratch scratch;
-    const std::string wav = scratch.File("r.wav"), dat = scratch.File("r.dat"), out = scratch.File("out.json");
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        Scratch scratch;
+        const std::string wav = scratch.File("r.wav"), dat = scratch.File("r.dat"), out = scratch.File("out.json");
 
-    // The simulator plays in real time; once two buffers are in the WAV file, Ctrl+C.
-    const std::string configPath = "ALSA_CONFIG_PATH=" + alsa.ConfigPath();
-    const std::string cli = CliPath(), deviceText = std::to_string(simulator);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(fd, STDOUT_FILENO);
-        char* const environment[] = {const_cast<char*>(configPath.c_str()), nullptr};
-        execle(cli.c_str(), cli.c_str(), "record", "--seconds", "60", "--device", deviceText.c_str(), "--wav",
-               wav.c_str(), "-o", dat.c_str(), static_cast<char*>(nullptr), environment);
-        _exit(127);
-    }
-    const auto headerAndTwoBuffers = static_cast<uintmax_t>(44 + 2 * BufferBytes);
-    for (int wait = 0; wait < 2000; ++wait) {
-        std::error_code ignored;
-        if (fs::exists(wav) && fs::file_size(wav, ignored) >= headerAndTwoBuffers) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_EQ(kill(child, SIGINT), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal instead of ending the recording";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        // The simulator plays in real time; once two buffers are in the WAV file, the signal.
+        const std::string configPath = "ALSA_CONFIG_PATH=" + alsa.ConfigPath();
+        const std::string cli = CliPath(), deviceText = std::to_string(simulator);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(fd, STDOUT_FILENO);
+            char* const environment[] = {const_cast<char*>(configPath.c_str()), nullptr};
+            execle(cli.c_str(), cli.c_str(), "record", "--seconds", "60", "--device", deviceText.c_str(), "--wav",
+                   wav.c_str(), "-o", dat.c_str(), static_cast<char*>(nullptr), environment);
+            _exit(127);
+        }
+        const auto headerAndTwoBuffers = static_cast<uintmax_t>(44 + 2 * BufferBytes);
+        for (int wait = 0; wait < 2000; ++wait) {
+            std::error_code ignored;
+            if (fs::exists(wav) && fs::file_size(wav, ignored) >= headerAndTwoBuffers) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_EQ(kill(child, signal), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal instead of ending the recording";
+        EXPECT_EQ(WEXITSTATUS(status), 0);
 
-    const auto summary = nlohmann::json::parse(ReadWholeFile(out));
-    EXPECT_GE(summary["buffers"], 2);
-    EXPECT_LT(summary["buffers"], 600);
-    EXPECT_EQ(ReadWav(wav).size(), summary["buffers"].get<size_t>() * BufferFrames);
-    ExpectProcessAgrees(summary, wav, dat, scratch);
+        const auto summary = nlohmann::json::parse(ReadWholeFile(out));
+        EXPECT_GE(summary["buffers"], 2);
+        EXPECT_LT(summary["buffers"], 600);
+        EXPECT_EQ(ReadWav(wav).size(), summary["buffers"].get<size_t>() * BufferFrames);
+        ExpectProcessAgrees(summary, wav, dat, scratch);
+    }
 }
 
 }  // namespace

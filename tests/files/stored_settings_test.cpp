@@ -7,7 +7,7 @@ namespace {
 
 const char* const AllDefaultsFile =
     "[Settings]\r\nMinPulseHeight=6\r\nMinPulseDuration=5\r\nMaxPulseDuration=25\r\nLPF_Hz=20000\r\nLPF_on=0\r\n"
-    "AudioDevice=0\r\nGain=0\r\n[Calibration]\r\nch1=0\r\nch2=0\r\nE1=0\r\nE2=0\r\nok=0\r\n"
+    "AudioDevice=0\r\nGain=0\r\nAutosaveMinutes=5\r\n[Calibration]\r\nch1=0\r\nch2=0\r\nE1=0\r\nE2=0\r\nok=0\r\n"
     "[ActivityMeasurements]\r\nEmin=0\r\nEmax=0\r\nbckg=0\r\nslope=0\r\n";
 
 }  // namespace
@@ -25,6 +25,7 @@ TEST(StoredSettings, MissingFileGivesDefaultsAndIsWrittenWithAllKeysInOrder) {
     EXPECT_FALSE(s.lpfOn);
     EXPECT_FALSE(s.calibrationOk);
     EXPECT_EQ(s.calE1, 0.0f);
+    EXPECT_EQ(s.autosaveMinutes, 5);
     ASSERT_TRUE(WriteStoredSettings(path, s, ','));
     EXPECT_EQ(ReadText(path), AllDefaultsFile);
 }
@@ -91,10 +92,11 @@ TEST(StoredSettings, WritingKeepsTheRestOfTheFileAndReadsBack) {
     s.calE1 = 661.7f;
     s.calibrationOk = true;
     s.actSlope = -2.5f;
+    s.autosaveMinutes = 0;
     ASSERT_TRUE(WriteStoredSettings(path, s, ','));
     EXPECT_EQ(ReadText(path),
               "; my detector\r\n[Settings]\r\ngain=4\r\nColour=blue\r\nMinPulseHeight=6\r\nMinPulseDuration=5\r\n"
-              "MaxPulseDuration=25\r\nLPF_Hz=1234\r\nLPF_on=1\r\nAudioDevice=-1\r\n\r\n[Window]\r\nLeft=10\r\n"
+              "MaxPulseDuration=25\r\nLPF_Hz=1234\r\nLPF_on=1\r\nAudioDevice=-1\r\nAutosaveMinutes=0\r\n\r\n[Window]\r\nLeft=10\r\n"
               "[Calibration]\r\nch1=0,100000001490116\r\nch2=0\r\nE1=661,700012207031\r\nE2=0\r\nok=1\r\n"
               "[ActivityMeasurements]\r\nEmin=0\r\nEmax=0\r\nbckg=0\r\nslope=-2,5\r\n");
     const StoredSettings back = ReadStoredSettings(path, ',');
@@ -103,6 +105,7 @@ TEST(StoredSettings, WritingKeepsTheRestOfTheFileAndReadsBack) {
     EXPECT_EQ(back.calCh1, 0.1f);
     EXPECT_EQ(back.calE1, 661.7f);
     EXPECT_EQ(back.actSlope, -2.5f);
+    EXPECT_EQ(back.autosaveMinutes, 0);
     EXPECT_TRUE(back.calibrationOk && back.lpfOn);
 }
 

@@ -2,22 +2,26 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <clocale>
 
+#include "files/autosave_file.h"
 #include "ui/main_window/main_window.h"
 
 namespace {
 
-// Every test starts without a settings file, whatever an earlier test's window wrote when it closed,
-// and none writes beside the test program.
+// Every test starts without a settings file or an autosave beside it, whatever an earlier test's
+// window wrote, and none writes beside the test program.
 class FreshSettingsFile : public ::testing::EmptyTestEventListener {
 public:
     explicit FreshSettingsFile(QString path) : path_(std::move(path)) {}
     void OnTestStart(const ::testing::TestInfo&) override {
         SetSettingsFilePathOverride(path_);
         QFile::remove(path_);
+        QFile::remove(QFileInfo(path_).dir().filePath(AutosaveFileName));
     }
 
 private:

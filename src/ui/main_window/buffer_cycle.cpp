@@ -37,12 +37,16 @@ public:
     }
 
     // Button7's caption is the acquisition state.
-    bool Counting() override { return form_.Button7->text() == "Stop"; }
+    bool Counting() override { return counting_ = form_.Button7->text() == "Stop"; }
 
-    void AfterDetector() override { form_.ShowBufferViews(); }
+    void AfterDetector() override {
+        form_.ShowBufferViews();
+        form_.BufferMeasured(counting_);
+    }
 
 private:
     TForm1& form_;
+    bool counting_ = false;
 };
 
 }  // namespace

@@ -12,16 +12,15 @@
 #include "ui/dialogs/dpp_settings_dialog.h"
 #include "ui/main_window/main_window.h"
 #include "ui/widgets/handler_error.h"
+#include "ui/widgets/local_path.h"
 #include "ui/widgets/locale_text.h"
 
 namespace {
 
 const QString SpectrumFilter = "Spectrum file (*.dat)";
+// Open also takes the exported formats; the .dat entry stays the first and the default.
+const QString OpenFilter = SpectrumFilter + ";;Exported spectrum (*.n42 *.spe *.csv)";
 QString settingsPathOverride;
-
-std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
-
-QString FromLocalPath(const std::string& path) { return QFile::decodeName(path.c_str()); }
 
 }  // namespace
 
@@ -38,6 +37,7 @@ void TForm1::FormClose() {
     StoredSettings settings;
     settings.pulse = *FormSettings;
     settings.lpfOn = FormSettings->FilterOn();
+    settings.autosaveMinutes = AutosaveMinutes;
     settings.calCh1 = State.CalCh1;
     settings.calCh2 = State.CalCh2;
     settings.calE1 = State.CalE1;
@@ -57,8 +57,9 @@ void TForm1::FormClose() {
 void TForm1::Save1Click() {
     Memo1.clear();
     const QString chosen =
-        AskOpenFileName ? AskOpenFileName(SpectrumFilter) : QFileDialog::getOpenFileName(this, {}, {}, SpectrumFilter);
+        AskOpenFileName ? AskOpenFileName(OpenFilter) : QFileDialog::getOpenFileName(this, {}, {}, OpenFilter);
     if (chosen.isEmpty()) return;
+    if (OpenExportedSpectrum(chosen)) return;
     const QString path = FromLocalPath(WithSpectrumExtension(LocalPath(chosen)));
     const auto counts = ReadSpectrumFile(LocalPath(path));
     if (!counts) {

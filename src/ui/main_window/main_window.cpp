@@ -84,6 +84,7 @@ TForm1::TForm1(QWidget* owner, std::vector<CaptureBackend*> backends) : QMainWin
     ShowEditText(Edit4, FloatText(State.ActSlope));
     // 11. The software gain factor, of the gain as kept within its range.
     Label25->setText(QString::number(1 << (MaxGainShift - stored.pulse.GainShift)));
+    StartAutosave(stored);
     // 12. Capture starts; buffers arrive once the event loop runs.
     OpenAudioInput(stored.pulse.AudioDevice);
 }
@@ -214,6 +215,7 @@ void TForm1::CreateMenu() {
     Save1->setShortcut(QKeySequence("Ctrl+O"));
     Save2 = file->addAction("Save");
     Save2->setShortcut(QKeySequence("Ctrl+S"));
+    AddExportCommand(file);
     Replay1 = file->addAction("Replay recording...");
     QMenu* settings = menuBar()->addMenu("Settings");
     DigitalP1 = settings->addAction("Digital Pulse Processing ");
@@ -281,6 +283,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // FormCloseQuery: the device is closed first and the close is never refused.
     CloseAudioInput();
     FormClose();
+    RemoveAutosave();
     event->accept();
 }
 

@@ -17,7 +17,9 @@
 #include "capture/replay_backend.h"
 #include "dsp/acquisition_state.h"
 #include "dsp/capture_format.h"
+#include "dsp/measurement_clock.h"
 #include "dsp/signal_path.h"
+#include "files/spectrum_record.h"
 #include "files/stored_settings.h"
 #include "plot/spectrum_renderer.h"
 #include "ui/dialogs/replay_open_dialog.h"
@@ -30,6 +32,7 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QStatusBar;
 class CountRateWindow;
@@ -130,6 +133,7 @@ public:
 
     QStatusBar* StatusBar1;  // one text panel
     QAction *Save1, *Save2;               // "File": "Open", "Save"
+    QAction* Export1;                     // "File": "Export...", the spectrum with its times and calibration
     QAction *DigitalP1, *InputDevice1;    // "Settings": the two dialogs
     QAction* Replay1;     // "File": "Replay recording...", a WAV file in place of the sound card
     QAction* CountRate1;  // "Settings": "Count rate", the count-rate window
@@ -152,6 +156,12 @@ public:
     void FormClose();   // writes every setting as the window closes
     void Save1Click();  // "Open": a spectrum file into the histogram
     void Save2Click();  // "Save": the histogram into a spectrum file
+    // Exports: "Export..." writes the spectrum as .n42, .spe or .csv with its times, start and the
+    // calibration in force; Open takes those formats too (counts only; the rest goes to the status
+    // bar). OpenExportedSpectrum returns false, doing nothing, for a name of no exported format.
+    void Export1Click();
+    bool OpenExportedSpectrum(const QString& chosen);
+    SpectrumRecord MeasuredRecord() const;  // the spectrum now, with its times and calibration
     // The file dialogs (a file name, empty when cancelled); tests answer them in place of a user.
     // Left empty, the standard dialogs are shown.
     std::function<QString(const QString& filter)> AskOpenFileName, AskSaveFileName;
@@ -210,6 +220,23 @@ public:
     void Edit4Exit();
     void Button6Click();
 
+    // The measurement's times beside the spectrum: the buffers counted since Clear and the start, and
+    // the frames the device lost meanwhile, summed over every opening.
+    MeasurementClock Clock;
+    uint64_t LostFramesSinceClear = 0;
+    void BufferMeasured(bool counted);  // after each buffer: the clock, lost frames, autosave when due
+
+    // Autosave: every AutosaveMinutes minutes of counted sound the spectrum goes to AutosavePath();
+    // a clean close removes the file, and one left by an unclean end is offered back at start.
+    int32_t AutosaveMinutes = DefaultAutosaveMinutes;
+    QString AutosavePath() const;
+    void StartAutosave(const StoredSettings& stored);     // takes the interval, offers a file left behind
+    void RestoreMeasurement(const SpectrumRecord& saved);  // the run goes on where the file stopped
+    void RemoveAutosave();
+    // The question whether to go on with a run left behind (true: yes). Tests answer it; left
+    // empty, a question box asks. Static: it is asked while the window is being built.
+    static std::function<bool(const QString& question)> AskRestoreAutosave;
+
     // Private acquisition state of the window.
     std::string ErrorText;
     std::array<StereoFrame, CaptureCapacityFrames> CaptureFrames{};
@@ -247,6 +274,7 @@ protected:
 private:
     void CreateControls();
     void CreateMenu();
+    void AddExportCommand(QMenu* file);
     void LoadIsotopeList();
     void ConnectSpectrumView();
     void ConnectCalibrationBox();
@@ -260,6 +288,8 @@ private:
     uint64_t captureGeneration_ = 0;
     // Once a replay has ended no buffer comes to take a device choice, so this does, at a buffer's pace.
     QTimer deviceChoiceTimer_;
+    uint64_t lostFramesGeneration_ = 0;  // the opening whose lost frames lostFramesTaken_ holds
+    uint64_t lostFramesTaken_ = 0;       // of them, those already added to LostFramesSinceClear
 };
 
 // The main window, alive for the whole run (the dialogs declare theirs).

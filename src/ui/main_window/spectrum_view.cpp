@@ -155,6 +155,8 @@ void TForm1::Button8Click() {
     State.TotalTime = 0.0f;
     State.WindowPulses = 0.0f;
     RateHistory.Clear();
+    Clock.Clear();
+    LostFramesSinceClear = 0;
 }
 
 void TForm1::Button9Click() {

@@ -19,7 +19,7 @@ namespace {
 
 const char* const AllDefaultsFile =
     "[Settings]\r\nMinPulseHeight=6\r\nMinPulseDuration=5\r\nMaxPulseDuration=25\r\nLPF_Hz=20000\r\nLPF_on=0\r\n"
-    "AudioDevice=0\r\nGain=0\r\n[Calibration]\r\nch1=0\r\nch2=0\r\nE1=0\r\nE2=0\r\nok=0\r\n"
+    "AudioDevice=0\r\nGain=0\r\nAutosaveMinutes=5\r\n[Calibration]\r\nch1=0\r\nch2=0\r\nE1=0\r\nE2=0\r\nok=0\r\n"
     "[ActivityMeasurements]\r\nEmin=0\r\nEmax=0\r\nbckg=0\r\nslope=0\r\n";
 
 void WriteFile(const QString& path, const QByteArray& text) {
@@ -125,7 +125,7 @@ TEST_F(FileCommandsTest, CloseWritesTheCurrentValuesAndKeepsTheRestOfTheFile) {
     CloseMainWindow();
     EXPECT_EQ(ReadFile(SettingsFilePath()),
               "; tuned for the 2\" NaI\r\n[Settings]\r\nGain=2\r\nLPF_Hz=2147483647\r\nMinPulseHeight=6\r\n"
-              "MinPulseDuration=5\r\nMaxPulseDuration=25\r\nLPF_on=1\r\nAudioDevice=-1\r\n\r\n[Window]\r\nLeft=5\r\n"
+              "MinPulseDuration=5\r\nMaxPulseDuration=25\r\nLPF_on=1\r\nAudioDevice=-1\r\nAutosaveMinutes=5\r\n\r\n[Window]\r\nLeft=5\r\n"
               "[Calibration]\r\nch1=0.100000001490116\r\nch2=0\r\nE1=0\r\nE2=1332.5\r\nok=1\r\n"
               "[ActivityMeasurements]\r\nEmin=0\r\nEmax=0\r\nbckg=3\r\nslope=0\r\n");
 }

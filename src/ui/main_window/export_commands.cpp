@@ -1,0 +1,88 @@
+// "Export...": the spectrum with its times, start and calibration in an exchange format, and Open of
+// those formats (their counts go into the spectrum as a .dat's do; the rest is only shown).
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QMenu>
+#include <algorithm>
+
+#include "files/measurement_summary.h"
+#include "files/spectrum_formats.h"
+#include "ui/main_window/main_window.h"
+#include "ui/widgets/handler_error.h"
+#include "ui/widgets/local_path.h"
+
+namespace {
+
+// The dialog's entries, each with the extension it gives a name that has none of the three.
+struct ExportChoice {
+    const char* filter;
+    const char* extension;
+};
+constexpr ExportChoice ExportChoices[] = {
+    {"N42 spectrum (*.n42)", ".n42"}, {"IAEA spectrum (*.spe)", ".spe"}, {"CSV spectrum (*.csv)", ".csv"}};
+
+QString ExportFilter() {
+    QStringList filters;
+    for (const ExportChoice& choice : ExportChoices) filters << choice.filter;
+    return filters.join(";;");
+}
+
+// A format written by Export: any known format but the plain .dat, which Save and Open keep.
+bool IsExportFormat(const QString& path) {
+    const SpectrumFormat* format = FormatForPath(LocalPath(path));
+    return format && format->extension != ".dat";
+}
+
+// The chosen name as it stands when it ends in one of the three; otherwise with the extension of
+// the dialog entry chosen (the first when none is known) appended.
+QString ExportPath(const QString& chosen, const QString& selectedFilter) {
+    if (IsExportFormat(chosen)) return chosen;
+    const auto choice = std::find_if(std::begin(ExportChoices), std::end(ExportChoices),
+                                     [&](const ExportChoice& c) { return selectedFilter == c.filter; });
+    return chosen + (choice == std::end(ExportChoices) ? ExportChoices[0].extension : choice->extension);
+}
+
+}  // namespace
+
+void TForm1::AddExportCommand(QMenu* file) {
+    Export1 = file->addAction("Export...");
+    Export1->setObjectName("Export1");
+    connect(Export1, &QAction::triggered, this, &TForm1::Export1Click);
+}
+
+SpectrumRecord TForm1::MeasuredRecord() const {
+    const std::span<const int32_t, SpectrumChannels> counts(State.Histogram.data(), SpectrumChannels);
+    return MeasuredSpectrum(counts, Clock, LostFramesSinceClear,
+                            CalibrationInForce(State.CalCh1, State.CalE1, State.CalCh2, State.CalE2,
+                                               CheckBox5->isChecked()));
+}
+
+void TForm1::Export1Click() {
+    // As with Save, the snapshot is taken before the dialog.
+    const SpectrumRecord record = MeasuredRecord();
+    QString selected;
+    const QString chosen = AskSaveFileName ? AskSaveFileName(ExportFilter())
+                                           : QFileDialog::getSaveFileName(this, "Export", {}, ExportFilter(), &selected);
+    if (chosen.isEmpty()) return;
+    const QString path = ExportPath(chosen, selected);
+    std::string cause;
+    if (!WriteSpectrumRecord(LocalPath(path), record, &cause))
+        ShowHandlerError(this, QString("Cannot export to %1: %2")
+                                   .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(cause.c_str())));
+}
+
+bool TForm1::OpenExportedSpectrum(const QString& chosen) {
+    if (!IsExportFormat(chosen)) return false;
+    std::string cause;
+    const auto record = ReadSpectrumRecord(LocalPath(chosen), &cause);
+    if (!record) {
+        ShowHandlerError(this, QString("Cannot open file %1: %2")
+                                   .arg(QDir::toNativeSeparators(chosen), QString::fromLocal8Bit(cause.c_str())));
+        return true;
+    }
+    std::copy(record->counts.begin(), record->counts.end(), State.Histogram.begin());
+    SetStatusText(QString::fromStdString(MeasurementSummary(*record)));
+    return true;
+}
