@@ -36,6 +36,9 @@ namespace {
 
 constexpr int MinimumWidth = 1051;
 constexpr int MinimumHeight = 480;
+// The peak name's place in the peak box: from past the longest chi-square text to the inner edge.
+constexpr int PeakNameLeft = 104;
+constexpr int PeakNameWidth = 136;
 
 }  // namespace
 
@@ -151,6 +154,10 @@ void TForm1::CreateControls() {
     Label17 = MakeLabel(GroupBox5, "+", 150, 53);
     Label15 = MakeLabel(GroupBox5, "Label15", 162, 53);
     Label22 = MakeLabel(GroupBox5, "Energy, [keV]:   not calibrated", 8, 71);
+    // The top line has room right of the chi-square up to the box's inner edge; a long name is
+    // shortened there and shown whole in its tool tip.
+    PeakNameLabel = Placed(new QLabel(GroupBox5), PeakNameLeft, 17, PeakNameWidth, Label11->height());
+    PeakNameLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     GroupBox5->setVisible(false);
 
     // Activity measurements, shown while the calibration is in force.
@@ -204,7 +211,7 @@ void TForm1::CreateControls() {
         {Edit1, "Edit1"},         {Edit2, "Edit2"},         {Edit3, "Edit3"},         {Edit4, "Edit4"},
         {Label8, "Label8"},       {Button6, "Button6"},     {Label10, "Label10"},     {GroupBox1, "GroupBox1"},
         {PaintBox1, "PaintBox1"}, {GroupBox2, "GroupBox2"}, {PaintBox3, "PaintBox3"}, {Button5, "Button5"},
-        {StatusBar1, "StatusBar1"}};
+        {StatusBar1, "StatusBar1"}, {PeakNameLabel, "PeakNameLabel"}};
     for (const auto& [control, name] : names) control->setObjectName(name);
 }
 
@@ -248,6 +255,7 @@ void TForm1::LoadIsotopeList() {
     if (!lines) throw std::runtime_error("Cannot open file " + name.toStdString());
     Memo2.clear();
     for (const auto& line : *lines) Memo2.append(QString::fromLocal8Bit(line.c_str()));
+    IsotopeLines = std::move(*lines);
     for (const QString& line : Memo2) {
         ComboBox1->addItem(line);
         ComboBox2->addItem(line);

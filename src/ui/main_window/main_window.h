@@ -111,6 +111,9 @@ public:
     QLabel* Label17;  // plus-minus sign
     QLabel* Label15;  // error of the centre
     QLabel* Label22;  // peak energy
+    // The isotope line nearest the fitted energy while the calibration is in force, right of the
+    // chi-square; empty when no line lies within half the FWHM.
+    QLabel* PeakNameLabel;
 
     // Activity box, shown while the calibration is in force.
     QGroupBox* GroupBox4;
@@ -135,6 +138,7 @@ public:
     QAction* CountRate1;  // "Settings": "Count rate", the count-rate window
     QLabel* ReplayField;  // status-bar field of its own: the recording being replayed
     QStringList Memo2;  // line buffer of the isotope list
+    std::vector<std::string> IsotopeLines;  // the same lines, as the peak naming reads them
     QStringList Memo1;  // line buffer of the spectrum file commands
 
     // Status bar, one simple text panel.
@@ -182,6 +186,8 @@ public:
 
     // Peak evaluations: one fit result in the peak box and the status bar.
     void ShowFitResults(const FitResult& result);
+    // The isotope line the result's peak is named after ("Cs-137 661.66 keV"), or none.
+    void ShowPeakName(const FitResult& result);
 
     // Energy calibration: '<<' takes the fitted centre as a point's channel, '.' puts a point at
     // the origin, the energies are typed or picked from the isotope lists.
