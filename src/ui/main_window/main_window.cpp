@@ -55,6 +55,7 @@ TForm1::TForm1(QWidget* owner, std::vector<CaptureBackend*> backends) : QMainWin
     ConnectCalibrationBox();
     ConnectActivityBox();
     ConnectCaptureInput();
+    ConnectBackground();
     FormCountRate = new CountRateWindow(this, RateHistory);
 
     // 1. Size the window from the design: right of Button7 plus 30, bottom of PaintBox2 plus 30.
@@ -196,6 +197,10 @@ void TForm1::CreateControls() {
     ReplayField->setObjectName("ReplayField");
     StatusBar1->addPermanentWidget(ReplayField);
     ReplayField->hide();
+    BackgroundField = new QLabel(StatusBar1);
+    BackgroundField->setObjectName("BackgroundField");
+    StatusBar1->addPermanentWidget(BackgroundField);
+    BackgroundField->hide();
 
     // The design names, for tests and tools that look controls up by name.
     const std::pair<QObject*, const char*> names[] = {
@@ -222,19 +227,24 @@ void TForm1::CreateMenu() {
     Save2 = file->addAction("Save");
     Save2->setShortcut(QKeySequence("Ctrl+S"));
     Replay1 = file->addAction("Replay recording...");
+    OpenBackground1 = file->addAction("Open background...");
+    CloseBackground1 = file->addAction("Close background");
     QMenu* settings = menuBar()->addMenu("Settings");
     DigitalP1 = settings->addAction("Digital Pulse Processing ");
     DigitalP1->setShortcut(QKeySequence("Ctrl+P"));
     InputDevice1 = settings->addAction("Input Device");
     InputDevice1->setShortcut(QKeySequence("Ctrl+I"));
     CountRate1 = settings->addAction("Count rate");
+    SubtractBackground1 = settings->addAction("Subtract background");
     connect(DigitalP1, &QAction::triggered, this, [this] { DigitalP1Click(); });
     connect(InputDevice1, &QAction::triggered, this, [this] { InputDevice1Click(); });
     connect(Replay1, &QAction::triggered, this, [this] { Replay1Click(); });
     connect(CountRate1, &QAction::triggered, this, [this] { CountRate1Click(); });
     for (auto [action, name] :
          {std::pair{Save1, "Save1"}, std::pair{Save2, "Save2"}, std::pair{Replay1, "Replay1"},
-          std::pair{DigitalP1, "DigitalP1"}, std::pair{InputDevice1, "InputDevice1"}, std::pair{CountRate1, "CountRate1"}})
+          std::pair{DigitalP1, "DigitalP1"}, std::pair{InputDevice1, "InputDevice1"}, std::pair{CountRate1, "CountRate1"},
+          std::pair{OpenBackground1, "OpenBackground1"}, std::pair{CloseBackground1, "CloseBackground1"},
+          std::pair{SubtractBackground1, "SubtractBackground1"}})
         action->setObjectName(name);
 }
 
