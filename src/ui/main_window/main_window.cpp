@@ -6,7 +6,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -259,10 +258,8 @@ void TForm1::CountRate1Click() {
 
 void TForm1::LoadIsotopeList() {
     // The list is looked up in the current folder, then beside the executable.
-    const QString name = "isotopes.ini";
-    auto lines = ReadIsotopeList(name.toStdString());
-    if (!lines) lines = ReadIsotopeList(QDir(QCoreApplication::applicationDirPath()).filePath(name).toStdString());
-    if (!lines) throw std::runtime_error("Cannot open file " + name.toStdString());
+    auto lines = ReadProgramIsotopeList(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
+    if (!lines) throw std::runtime_error(std::string("Cannot open file ") + IsotopeListName);
     Memo2.clear();
     for (const auto& line : *lines) Memo2.append(QString::fromLocal8Bit(line.c_str()));
     IsotopeLines = std::move(*lines);
