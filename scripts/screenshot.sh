@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Makes docs/screenshot.png: the program on a virtual display, fed by the simulated detector, with
-# a spectrum grown for a while and its photopeak selected and fitted.
+# Makes docs/screenshot.png: the program on a virtual display, fed by the simulated detector's
+# Cs-137 source, with a spectrum grown for a while and its photopeak selected, fitted and named.
 # Usage: bash scripts/screenshot.sh [path/to/halvermoss]   (default build/bin/halvermoss)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,7 +22,11 @@ mkdir -p "$(dirname "$out")"
 # program; a copy of the program in a scratch folder leaves the build's settings file alone.
 scratch=$(mktemp -d)
 cp "$program" "$scratch/halvermoss"
-printf '[Settings]\r\nAudioDevice=1000\r\n' >"$scratch/halvermoss.ini"
+cp "$root/isotopes.ini" "$scratch/"
+# The calibration in force (the photopeak near 661.66 keV; values a float holds exactly, so that the
+# edits show them as written) lets the peak box name the line.
+printf '[Settings]\r\nAudioDevice=1000\r\n[Calibration]\r\nch1=0\r\nE1=0\r\nch2=621.5\r\nE2=661.75\r\nok=1\r\n' \
+  >"$scratch/halvermoss.ini"
 "$scratch/halvermoss" &
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true; rm -rf "$scratch"' EXIT

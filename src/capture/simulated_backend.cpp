@@ -59,6 +59,11 @@ private:
 
 }  // namespace
 
+std::string SimulatedBackend::DeviceName(int) {
+    const std::string plain = "Simulated detector";
+    return &source_ == SimulatedSources().front() ? plain : plain + ": " + source_.name;
+}
+
 int SimulatedBackend::Open(int index, std::unique_ptr<CaptureSource>& source) {
     if (index != 0) return CaptureBadDevice;
     source = std::make_unique<SimulatedSource>(source_);

@@ -2,9 +2,11 @@
 #include "capture/capture_backend.h"
 #include "capture/gamma_sources.h"
 
-// The built-in simulated detector: one device, "Simulated detector", that plays a synthetic
-// Cs-137 spectrum in real time, one buffer every 0.1 s. It is opened only by its own reserved
-// number (SimulatedDeviceFirst), never in place of a system device.
+// The built-in simulated detector: one device that plays a synthetic spectrum of one source in real
+// time, one buffer every 0.1 s. Each source of SimulatedSources gets a backend of its own, so it is
+// opened only by its own reserved number (from SimulatedDeviceFirst on), never in place of a system
+// device. The default source, Cs-137, is "Simulated detector"; the others say which source they
+// play, as "Simulated detector: Co-60".
 class SimulatedBackend : public CaptureBackend {
 public:
     // Plays the given source instead of Cs-137 (see SimulatedSources for the choice).
@@ -13,7 +15,7 @@ public:
 
     bool Simulated() override { return true; }
     int DeviceCount() override { return 1; }
-    std::string DeviceName(int) override { return "Simulated detector"; }
+    std::string DeviceName(int) override;
     int DefaultDevice() override { return 0; }
     int Open(int index, std::unique_ptr<CaptureSource>& source) override;
     std::string ErrorText(int) override { return {}; }

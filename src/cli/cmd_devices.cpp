@@ -9,7 +9,7 @@
 
 void RegisterDevicesCommand(CLI::App& app) {
     const std::string help = "List the capture devices, one 'N: name' line each: the system's default input first (0), "
-                             "the simulated detector last (" + std::to_string(SimulatedDeviceFirst) + ")";
+                             "the simulated sources last (from " + std::to_string(SimulatedDeviceFirst) + ")";
     CLI::App* command = app.add_subcommand("devices", help);
     command->callback([] {
         const CaptureDevice devices(InstalledCaptureBackends());

@@ -1,13 +1,20 @@
 #include "cli/cmd_fit.h"
 
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "analysis/calibration.h"
+#include "analysis/peak_identification.h"
 #include "cli/commands.h"
 #include "cli/fit_report.h"
+#include "files/decimal_separator.h"
+#include "files/isotope_list.h"
+#include "files/read_failure.h"
 #include "files/spectrum_formats.h"
+#include "files/stored_settings.h"
 
 namespace {
 
@@ -15,7 +22,59 @@ struct FitOptions {
     std::string input;
     std::vector<int32_t> range;
     int steps = 20;
+    std::vector<double> calibration;  // ch1 E1 ch2 E2
+    std::string settings;             // settings file whose calibration in force is taken
 };
+
+int Fail(const std::string& message) {
+    std::cerr << "halvermoss-cli fit: " << message << "\n";
+    return 1;
+}
+
+// The calibration points the options give, held as the window holds them (the state is large, so
+// it lives on the heap); none without either option. --calibration wins over --settings, whose
+// points count only while its "ok" is set.
+std::unique_ptr<AcquisitionState> OptionCalibration(const FitOptions& options, std::string& wrong) {
+    auto state = std::make_unique<AcquisitionState>();
+    AcquisitionState& points = *state;
+    if (!options.calibration.empty()) {
+        const auto& c = options.calibration;
+        points.CalCh1 = static_cast<float>(c[0]);
+        points.CalE1 = static_cast<float>(c[1]);
+        points.CalCh2 = static_cast<float>(c[2]);
+        points.CalE2 = static_cast<float>(c[3]);
+    } else if (!options.settings.empty()) {
+        if (const std::string cause = ReadFailure(options.settings); !cause.empty()) {
+            wrong = "cannot read settings file " + options.settings + ": " + cause;
+            return nullptr;
+        }
+        const StoredSettings stored = ReadStoredSettings(options.settings, LocaleDecimalSeparator());
+        if (!stored.calibrationOk) {
+            wrong = options.settings + ": its calibration is not in force (\"ok\" is not set)";
+            return nullptr;
+        }
+        ApplyCalibrationAndActivity(stored, points);
+    } else {
+        return nullptr;
+    }
+    if (!CalibrationChannelsApart(points)) {
+        wrong = "the calibration's two channels must lie at least one channel apart";
+        return nullptr;
+    }
+    return state;
+}
+
+// The fitted peak's energy and the isotope line it is named after, as the window's peak box shows
+// them; the line is null when none lies within half the FWHM.
+std::string IdentifyInReport(nlohmann::ordered_json& report, const FitResult& result, const AcquisitionState& points) {
+    const auto lines = ReadProgramIsotopeList(std::filesystem::read_symlink("/proc/self/exe").parent_path().string());
+    if (!lines) return std::string("cannot open the isotope list ") + IsotopeListName +
+                       " (looked for in the current folder and beside the program)";
+    report["energy"] = static_cast<double>(CalibrationEnergy(points, result.parameters[FitCentre]));
+    const std::string line = IdentifyFittedPeak(*lines, result, points);
+    report["line"] = line.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(line);
+    return "";
+}
 
 int RunFit(const FitOptions& options) {
     const int32_t first = options.range[0], last = options.range[1];
@@ -32,17 +91,23 @@ int RunFit(const FitOptions& options) {
         return 1;
     }
 
+    std::string wrong;
+    const std::unique_ptr<AcquisitionState> points = OptionCalibration(options, wrong);
+    if (!wrong.empty()) return Fail(wrong);
+
     std::string cause;
     const std::optional<SpectrumRecord> record = ReadSpectrumRecord(options.input, &cause);
-    if (!record) {
-        std::cerr << "halvermoss-cli fit: cannot read " << options.input << ": " << cause << "\n";
-        return 1;
-    }
+    if (!record) return Fail("cannot read " + options.input + ": " + cause);
     // The fit reads channel 1024, the counter after the spectrum, which always holds 0.
     std::array<int32_t, HistogramStorage> histogram{};
     std::copy(record->counts.begin(), record->counts.end(), histogram.begin());
 
-    std::cout << FitReport(histogram, selection, options.steps).dump(2) << "\n";
+    FitResult result;
+    nlohmann::ordered_json report = FitReport(histogram, selection, options.steps, &result);
+    if (points) {
+        if (const std::string failure = IdentifyInReport(report, result, *points); !failure.empty()) return Fail(failure);
+    }
+    std::cout << report.dump(2) << "\n";
     return 0;
 }
 
@@ -66,5 +131,14 @@ void RegisterFitCommand(CLI::App& app) {
     fit->add_option("--steps", options->steps, "fit steps to run, one per 0.1 s buffer in the window")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
+    fit->add_option("--calibration", options->calibration,
+                    "two points 'ch1 E1 ch2 E2' (channels as the fit reports them, energies in keV): the report "
+                    "adds the peak's \"energy\" and the isotope \"line\" it is named after, as the window's peak "
+                    "box does (null when no line of isotopes.ini lies within half the FWHM)")
+        ->expected(4);
+    fit->add_option("--settings", options->settings,
+                    "take the calibration from this settings file of the window, which must have \"ok\" set; "
+                    "--calibration wins over it")
+        ->type_name("FILE.ini");
     fit->callback([options] { SetExitStatus(RunFit(*options)); });
 }

@@ -159,7 +159,8 @@ void RegisterRecordCommand(CLI::App& app) {
     command->add_option("--device", options->device,
                         "capture device number as 'devices' lists it, -1 for the system's default, " +
                             std::to_string(SimulatedDeviceFirst) +
-                            " for the simulated detector; without it the settings file's AudioDevice (0 without a "
+                            " for the simulated detector (Cs-137) and the numbers after it for its other sources; "
+                            "without it the settings file's AudioDevice (0 without a "
                             "settings file)")
         ->type_name("N");
     command->add_option("--settings", options->settings,

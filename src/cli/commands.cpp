@@ -5,6 +5,7 @@
 #include "cli/cmd_fit.h"
 #include "cli/cmd_process.h"
 #include "cli/cmd_record.h"
+#include "cli/cmd_subtract.h"
 
 // Each subcommand lives in a file of its own and registers itself here.
 void RegisterCommands(CLI::App& app) {
@@ -13,6 +14,7 @@ void RegisterCommands(CLI::App& app) {
     RegisterRecordCommand(app);
     RegisterFitCommand(app);
     RegisterConvertCommand(app);
+    RegisterSubtractCommand(app);
 }
 
 namespace {

@@ -4,7 +4,7 @@
 #include "analysis/peak_fit.h"
 
 nlohmann::ordered_json FitReport(const std::array<int32_t, HistogramStorage>& histogram, const Selection& selection,
-                                 int steps) {
+                                 int steps, FitResult* result) {
     PeakFit fit;
     const FitSeed seed = ComputeFitSeed(histogram.data(), selection.start, selection.end);
     StartFitFromSeed(fit, seed, histogram.data(), selection.start, selection.end);
@@ -20,14 +20,15 @@ nlohmann::ordered_json FitReport(const std::array<int32_t, HistogramStorage>& hi
     report["failed_steps"] = failedSteps;
 
     const FitResult& r = fit.Result;
+    if (result) *result = r;
     const char* const names[FitParameterCount] = {"slope", "intercept", "amplitude", "centre", "width"};
-    nlohmann::ordered_json result, errors;
+    nlohmann::ordered_json shown, errors;
     for (int i = 0; i < FitParameterCount; ++i) {
-        result[names[i]] = r.parameters[i];
+        shown[names[i]] = r.parameters[i];
         errors[names[i]] = r.errors[i];
     }
-    result["chi2"] = r.chiSquare;
-    result["errors"] = errors;
-    report["result"] = result;
+    shown["chi2"] = r.chiSquare;
+    shown["errors"] = errors;
+    report["result"] = shown;
     return report;
 }

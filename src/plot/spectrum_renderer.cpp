@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/background.h"
 #include "analysis/calibration.h"
 #include "files/printf_text.h"
 #include "plot/color_value.h"
@@ -18,6 +19,7 @@ constexpr uint32_t Navy = 0x800000;
 constexpr uint32_t Blue = 0xFF0000;
 constexpr uint32_t Grey = 0x808080;
 constexpr uint32_t Green = 0x00FF00;
+constexpr uint32_t Orange = 0x0080FF;   // the background trace
 
 constexpr int64_t VerticalMargin = 20;  // above and below the plot
 constexpr int64_t MarginPadding = 10;   // beside the widest value label
@@ -40,6 +42,12 @@ void TextOut(QPainter& painter, const QFontMetrics& metrics, int64_t x, int64_t 
 
 QPen SolidPen(uint32_t colour) { return QPen(ColorFromValue(colour), 1, Qt::SolidLine); }
 
+// A value as plotted: itself, or in the log view its decimal logarithm, with 0 below one count.
+float PlottedValue(double value, bool logView) {
+    if (!logView) return static_cast<float>(value);
+    return value >= 1 ? static_cast<float>(std::log10(value)) : 0.0f;
+}
+
 }  // namespace
 
 bool SpectrumRenderer::DrawSpectrum(QImage& bitmap, QSize boxSize, const SpectrumInputs& in,
@@ -58,13 +66,21 @@ bool SpectrumRenderer::DrawSpectrum(QImage& bitmap, QSize boxSize, const Spectru
         min = std::min<double>(min, DisplayValues[i]);
         max = std::max<double>(max, DisplayValues[i]);
     }
+    // The scale takes in the background trace too, so that it never leaves the frame.
+    for (int i = 0; i < BackgroundTraceChannels(in); ++i) {
+        min = std::min<double>(min, BackgroundValues[i]);
+        max = std::max<double>(max, BackgroundValues[i]);
+    }
     // Kept in double: a float Min + 1 would equal Min for counts of 2^24 and more.
     if (!(max > min)) max = min + 1;
 
     bitmap.fill(ColorFromValue(White));
     // Extents at the bitmap's own resolution, the one its text is drawn at.
     const QFontMetrics metrics = bitmap.isNull() ? QFontMetrics(in.font) : QFontMetrics(in.font, &bitmap);
-    LeftMargin = metrics.horizontalAdvance(Text(PrintfText("%.0f", max))) + MarginPadding;
+    // A net spectrum may go below zero, and its lowest label may then be the widest.
+    LeftMargin = std::max(metrics.horizontalAdvance(Text(PrintfText("%.0f", max))),
+                          min < 0 ? metrics.horizontalAdvance(Text(PrintfText("%.0f", min))) : 0) +
+                 MarginPadding;
     RightMargin = metrics.horizontalAdvance(QStringLiteral("0")) + MarginPadding;
     PlotLeft = LeftMargin;
     PlotRight = boxSize.width() - RightMargin;
@@ -81,6 +97,7 @@ bool SpectrumRenderer::DrawSpectrum(QImage& bitmap, QSize boxSize, const Spectru
 
         DrawValueAxis(painter, metrics, in.logView, min, max);
         const int lastLabelWidth = DrawChannelAxis(painter, metrics, in, state);
+        DrawBackgroundTrace(painter, in, min, max);
         DrawTrace(painter, in, min, max);
 
         if (in.selectionDragging) {
@@ -104,15 +121,21 @@ bool SpectrumRenderer::DrawSpectrum(QImage& bitmap, QSize boxSize, const Spectru
     return true;
 }
 
+int SpectrumRenderer::BackgroundTraceChannels(const SpectrumInputs& in) {
+    if (!in.background || in.subtractBackground) return 0;
+    return std::clamp(in.n, 0, SpectrumChannels);
+}
+
 void SpectrumRenderer::FillDisplayValues(const SpectrumInputs& in) {
     const int n = std::clamp(in.n, 0, HistogramStorage);
+    const bool net = in.background && in.subtractBackground;
     for (int i = 0; i < n; ++i) {
-        const auto count = static_cast<uint32_t>(in.counts[i]);
-        if (!in.logView)
-            DisplayValues[i] = static_cast<float>(count);
-        else
-            DisplayValues[i] = count >= 1 ? static_cast<float>(std::log10(static_cast<double>(count))) : 0.0f;
+        double value = static_cast<uint32_t>(in.counts[i]);
+        if (net && i < SpectrumChannels) value -= ScaledBackground(in.background[i], in.backgroundScale);
+        DisplayValues[i] = PlottedValue(value, in.logView);
     }
+    for (int i = 0; i < BackgroundTraceChannels(in); ++i)
+        BackgroundValues[i] = PlottedValue(ScaledBackground(in.background[i], in.backgroundScale), in.logView);
 }
 
 void SpectrumRenderer::DrawValueAxis(QPainter& painter, const QFontMetrics& metrics, bool logView, double min,
@@ -179,13 +202,26 @@ int64_t SpectrumRenderer::TraceY(double value, double min, double max) const {
     return static_cast<int64_t>((PlotBottom - 1) - (value - min) * (PlotBottom - PlotTop - 2) / (max - min));
 }
 
+void SpectrumRenderer::PlaceTracePoints(const float* values, int count, int n, double min, double max) {
+    const int64_t width = PlotRight - PlotLeft;
+    for (int i = 0; i < count; ++i)
+        tracePoints_[i] =
+            QPoint(static_cast<int>(PlotLeft + i * width / n), static_cast<int>(TraceY(values[i], min, max)));
+}
+
+void SpectrumRenderer::DrawBackgroundTrace(QPainter& painter, const SpectrumInputs& in, double min, double max) {
+    // Under the spectrum's own trace, which is drawn over it.
+    const int count = BackgroundTraceChannels(in);
+    if (count < 2) return;
+    PlaceTracePoints(BackgroundValues.data(), count, std::clamp(in.n, 0, HistogramStorage), min, max);
+    painter.setPen(SolidPen(Orange));
+    painter.drawPolyline(tracePoints_.data(), count);
+}
+
 void SpectrumRenderer::DrawTrace(QPainter& painter, const SpectrumInputs& in, double min, double max) {
     const int n = std::clamp(in.n, 0, HistogramStorage);
     if (n < 2) return;
-    const int64_t width = PlotRight - PlotLeft;
-    for (int i = 0; i < n; ++i)
-        tracePoints_[i] = QPoint(static_cast<int>(PlotLeft + i * width / n),
-                                 static_cast<int>(TraceY(DisplayValues[i], min, max)));
+    PlaceTracePoints(DisplayValues.data(), n, n, min, max);
 
     const bool highlighted = in.selectionStart + 2 < in.selectionEnd;
     const uint32_t selectedColour = in.selectionDragging ? Black : Grey;

@@ -23,6 +23,12 @@ struct SpectrumInputs {
     bool selectionDragging = false;
     bool calibrationInUse = false;    // the axis, and the activity box, speak in keV
     PeakFit* fit = nullptr;           // its model is drawn over an accepted selection
+    // A background spectrum of SpectrumChannels counts (read as unsigned), drawn scaled by
+    // backgroundScale as a trace of its own; with subtractBackground it is taken off the counts
+    // instead, and the net spectrum is drawn alone. Nothing of it is drawn while it is null.
+    const int32_t* background = nullptr;
+    double backgroundScale = 0;
+    bool subtractBackground = false;
     QFont font;                       // text of the plot and its extents
 };
 
@@ -33,8 +39,10 @@ public:
     // Plot geometry in paint-box pixels: zero until the first draw, rewritten by every draw.
     int64_t LeftMargin = 0, RightMargin = 0;
     int64_t PlotLeft = 0, PlotTop = 0, PlotRight = 0, PlotBottom = 0;
-    // The value plotted per channel (count or its decimal logarithm), kept from draw to draw.
+    // The value plotted per channel (count, or net count, or its decimal logarithm), kept from draw to draw.
     std::array<float, HistogramStorage> DisplayValues{};
+    // The same for the scaled background while its trace is drawn.
+    std::array<float, SpectrumChannels> BackgroundValues{};
 
     // Sizes `bitmap` to `boxSize` and draws into it; `state` gives the calibration of the axis.
     // Returns false, having changed nothing, while another drawing routine runs (DrawingBusy).
@@ -53,6 +61,10 @@ private:
     int DrawChannelAxis(QPainter& painter, const QFontMetrics& metrics, const SpectrumInputs& in,
                         const AcquisitionState& state) const;
     void DrawTrace(QPainter& painter, const SpectrumInputs& in, double min, double max);
+    void DrawBackgroundTrace(QPainter& painter, const SpectrumInputs& in, double min, double max);
+    void PlaceTracePoints(const float* values, int count, int n, double min, double max);
+    // Channels of the background trace: none unless it is drawn.
+    static int BackgroundTraceChannels(const SpectrumInputs& in);
     void DrawFittedCurve(QPainter& painter, const SpectrumInputs& in, double min, double max);
     int64_t TraceY(double value, double min, double max) const;
 

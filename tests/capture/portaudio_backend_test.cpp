@@ -11,6 +11,7 @@
 
 #include "alsa_replay.h"
 #include "capture/capture_device.h"
+#include "capture/gamma_sources.h"
 #include "capture/installed_backends.h"
 #include "capture/portaudio_backend.h"
 
@@ -101,13 +102,16 @@ TEST(PortAudioCapture, ListsTheSystemDefaultFirstAndTheSimulatorUnderItsOwnNumbe
     for (const char* name : {"testsrc", "monosrc", "stallsrc"}) EXPECT_GT(DeviceNumber(device, name), 0) << name;
 
     const std::vector<CaptureDeviceEntry> list = device.DeviceList();
-    ASSERT_EQ(list.size(), static_cast<size_t>(device.GetNumDevs() + 1));
-    for (int i = 0; i < device.GetNumDevs(); ++i) {
+    const int systemCount = device.GetNumDevs();
+    ASSERT_EQ(list.size(), systemCount + SimulatedSources().size());
+    for (int i = 0; i < systemCount; ++i) {
         EXPECT_EQ(list[i].number, i);
         EXPECT_EQ(list[i].name, soundSystem.DeviceName(i));
     }
-    EXPECT_EQ(list.back().number, SimulatedDeviceFirst);
-    EXPECT_EQ(list.back().name, "Simulated detector");
+    EXPECT_EQ(list[systemCount].number, SimulatedDeviceFirst);
+    EXPECT_EQ(list[systemCount].name, "Simulated detector");
+    EXPECT_EQ(list.back().number, SimulatedDeviceFirst + 3);
+    EXPECT_EQ(list.back().name, "Simulated detector: Natural background");
 }
 
 TEST(PortAudioCapture, DeliversTheDevicesFramesExactlyInOrder) {

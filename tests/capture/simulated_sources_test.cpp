@@ -129,10 +129,13 @@ TEST(SimulatedSources, EveryChoiceOpensOnTheSimulatedDetector) {
     ASSERT_EQ(SimulatedSources().size(), 4u);
     EXPECT_EQ(SimulatedSources()[0], &Cs137Source);
     EXPECT_EQ(&SimulatedBackend().Source(), &Cs137Source);
-    for (const GammaSource* source : SimulatedSources()) {
+    const char* const names[] = {"Simulated detector", "Simulated detector: Co-60", "Simulated detector: Am-241",
+                                 "Simulated detector: Natural background"};
+    for (size_t i = 0; i < SimulatedSources().size(); ++i) {
+        const GammaSource* source = SimulatedSources()[i];
         SimulatedBackend backend(*source);
         EXPECT_EQ(&backend.Source(), source);
-        EXPECT_EQ(backend.DeviceName(0), "Simulated detector");
+        EXPECT_EQ(backend.DeviceName(0), names[i]);
         std::unique_ptr<CaptureSource> opened;
         EXPECT_EQ(backend.Open(0, opened), CaptureOk);
         EXPECT_NE(opened, nullptr);

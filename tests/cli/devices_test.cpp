@@ -11,9 +11,9 @@
 
 namespace {
 
-// The system's devices run from 0 with the default input first; the simulator comes last under its
-// reserved number, so that the list shows what a settings file has to say to open it.
-TEST(DevicesCommand, ListsTheDefaultFirstAndTheSimulatorUnderItsOwnNumberAndNothingOnStderr) {
+// The system's devices run from 0 with the default input first; the simulated sources come last under
+// their reserved numbers, so that the list shows what a settings file has to say to open them.
+TEST(DevicesCommand, ListsTheDefaultFirstAndTheSimulatedSourcesUnderTheirOwnNumbersAndNothingOnStderr) {
     const AlsaReplay alsa(SampleRateHz);
     const CliResult run = RunCliWithAlsa("devices", alsa);
     ASSERT_EQ(run.status, 0) << run.err;
@@ -26,11 +26,17 @@ TEST(DevicesCommand, ListsTheDefaultFirstAndTheSimulatorUnderItsOwnNumberAndNoth
         ASSERT_NE(colon, std::string::npos) << line;
         rows.emplace_back(std::stoi(line.substr(0, colon)), line.substr(colon + 2));
     }
-    ASSERT_GE(rows.size(), 5u);
-    EXPECT_EQ(rows.back(), std::make_pair(SimulatedDeviceFirst, std::string("Simulated detector")));
+    const std::vector<std::pair<int, std::string>> simulated = {
+        {SimulatedDeviceFirst, "Simulated detector"},
+        {SimulatedDeviceFirst + 1, "Simulated detector: Co-60"},
+        {SimulatedDeviceFirst + 2, "Simulated detector: Am-241"},
+        {SimulatedDeviceFirst + 3, "Simulated detector: Natural background"},
+    };
+    ASSERT_GE(rows.size(), simulated.size() + 4);
+    EXPECT_EQ(std::vector(rows.end() - simulated.size(), rows.end()), simulated);
     EXPECT_EQ(rows.front(), std::make_pair(0, std::string("default")));
     std::vector<std::string> system;
-    for (size_t i = 0; i + 1 < rows.size(); ++i) {
+    for (size_t i = 0; i + simulated.size() < rows.size(); ++i) {
         EXPECT_EQ(rows[i].first, static_cast<int>(i)) << rows[i].second;
         system.push_back(rows[i].second);
     }

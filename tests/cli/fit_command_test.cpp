@@ -76,6 +76,7 @@ TEST_F(FitCommand, FitsTheSelectedPeak) {
     EXPECT_NEAR(report["result"]["centre"].get<double>(), 400.6, 0.01);
     EXPECT_NEAR(report["result"]["width"].get<double>(), 24, 0.02);
     EXPECT_LT(report["result"]["errors"]["centre"].get<double>(), 0.1);
+    EXPECT_FALSE(report.contains("line")) << "no calibration, no naming";
 
     const CliRun fewer = Cli("fit " + Peak() + " --range 340 460 --steps 3");
     EXPECT_EQ(nlohmann::json::parse(fewer.out)["steps"], 3);
@@ -138,4 +139,53 @@ TEST_F(FitCommand, WhatCannotBeReadIsRefusedWithStatusOne) {
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err, "");
     }
+}
+
+// The peak at channel 400.6 (FWHM 24 channels) put by a calibration through the origin at an energy
+// beside Cs-137's 661.66 keV: within half its FWHM in keV it is named, beyond it not.
+struct NamingCase {
+    const char* name;
+    double peakEnergy;  // keV the calibration puts channel 400.6 at
+    const char* line;   // "" for null
+};
+
+class FitNaming : public FitCommand, public ::testing::WithParamInterface<NamingCase> {};
+
+TEST_P(FitNaming, CalibrationNamesTheLineWithinHalfTheFwhm) {
+    const NamingCase& c = GetParam();
+    // Half the FWHM is 12 channels: 12 / 400.6 of the peak's energy.
+    const CliRun run = Cli("fit " + Peak() + " --range 340 460 --calibration 0 0 400.6 " + std::to_string(c.peakEnergy));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto report = nlohmann::json::parse(run.out);
+    EXPECT_NEAR(report["energy"].get<double>(), c.peakEnergy, 0.05);
+    if (*c.line)
+        EXPECT_EQ(report["line"], c.line);
+    else
+        EXPECT_TRUE(report["line"].is_null()) << report["line"];
+}
+
+INSTANTIATE_TEST_SUITE_P(, FitNaming,
+                         ::testing::Values(NamingCase{"OnTheLine", 661.66, "Cs-137 661.66 keV"},
+                                           // 681 keV: half the FWHM 20.4 keV, 19.3 keV off
+                                           NamingCase{"JustWithin", 681.0, "Cs-137 661.66 keV"},
+                                           // 683 keV: half the FWHM 20.46 keV, 21.3 keV off
+                                           NamingCase{"JustBeyond", 683.0, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FitCommand, SettingsFileCalibrationNamesThePeakOnlyWhileInForce) {
+    std::ofstream(dir / "on.ini") << "[Calibration]\r\nch1=0\r\nch2=400.6\r\nE1=0\r\nE2=661.66\r\nok=1\r\n";
+    std::ofstream(dir / "off.ini") << "[Calibration]\r\nch1=0\r\nch2=400.6\r\nE1=0\r\nE2=661.66\r\nok=0\r\n";
+    const CliRun on = Cli("fit " + Peak() + " --range 340 460 --settings " + (dir / "on.ini").string());
+    ASSERT_EQ(on.status, 0) << on.err;
+    EXPECT_EQ(nlohmann::json::parse(on.out)["line"], "Cs-137 661.66 keV");
+
+    const CliRun off = Cli("fit " + Peak() + " --range 340 460 --settings " + (dir / "off.ini").string());
+    EXPECT_EQ(off.status, 1);
+    EXPECT_NE(off.err.find("not in force"), std::string::npos) << off.err;
+    const CliRun missing = Cli("fit " + Peak() + " --range 340 460 --settings " + (dir / "none.ini").string());
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("cannot read settings file"), std::string::npos) << missing.err;
+    const CliRun same = Cli("fit " + Peak() + " --range 340 460 --calibration 400 0 400.5 661.66");
+    EXPECT_EQ(same.status, 1);
+    EXPECT_NE(same.err.find("one channel apart"), std::string::npos) << same.err;
 }

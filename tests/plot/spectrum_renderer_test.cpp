@@ -362,3 +362,65 @@ TEST_F(SpectrumRendererTest, ChannelUnderTheCursor) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr uint32_t Orange = 0x0080FF;
+
+// 10 counts in every channel and a peak of 110 at channel 500, over a background of 5 counts a
+// channel measured over a quarter of the time: scaled, 20 a channel.
+class BackgroundDraw : public SpectrumRendererTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        SpectrumRendererTest::SetUp();
+        for (int i = 0; i < SpectrumChannels; ++i) counts[i] = 10;
+        counts[500] = 110;
+        background.fill(5);
+        in.background = background.data();
+        in.backgroundScale = 4;
+        in.logView = GetParam();
+    }
+    float Plotted(double value) const { return in.logView ? static_cast<float>(std::log10(value)) : static_cast<float>(value); }
+    int OrangePixels() const {
+        int found = 0;
+        for (int y = 0; y < image.height(); ++y) found += CountOnRow(y, 0, image.width(), Orange);
+        return found;
+    }
+    std::array<int32_t, SpectrumChannels> background{};
+};
+
+}  // namespace
+
+TEST_P(BackgroundDraw, ScaledBackgroundIsASecondTraceWithinTheScale) {
+    ASSERT_TRUE(Draw());
+    EXPECT_FLOAT_EQ(renderer->DisplayValues[300], Plotted(10)) << "the counts stay as they are";
+    EXPECT_FLOAT_EQ(renderer->BackgroundValues[300], Plotted(20));
+    // The background lies above the counts here, yet inside the frame: the scale takes it in.
+    const double height = static_cast<double>(renderer->PlotBottom - renderer->PlotTop - 2);
+    const auto backgroundY = static_cast<int64_t>((renderer->PlotBottom - 1) -
+                                                  (Plotted(20) - Plotted(10)) * height / (Plotted(110) - Plotted(10)));
+    EXPECT_EQ(At(X(300), backgroundY), Orange);
+    EXPECT_EQ(At(X(300), renderer->PlotBottom - 1), Blue) << "the counts are the scale's lowest values";
+    EXPECT_EQ(At(X(500), renderer->PlotTop + 1), Blue);
+}
+
+TEST_P(BackgroundDraw, SubtractionDrawsTheNetSpectrumAlone) {
+    in.subtractBackground = true;
+    ASSERT_TRUE(Draw());
+    EXPECT_EQ(OrangePixels(), 0);
+    if (in.logView) {
+        // Net counts below one lie at zero, as empty channels do.
+        EXPECT_FLOAT_EQ(renderer->DisplayValues[300], 0.0f);
+        EXPECT_FLOAT_EQ(renderer->DisplayValues[500], Plotted(90));
+    } else {
+        EXPECT_FLOAT_EQ(renderer->DisplayValues[300], -10.0f);
+        EXPECT_FLOAT_EQ(renderer->DisplayValues[500], 90.0f);
+        // The lowest label, "-10", is the widest and sets the margin.
+        EXPECT_EQ(renderer->LeftMargin, Metrics().horizontalAdvance("-10") + 10);
+    }
+    EXPECT_EQ(At(X(300), renderer->PlotBottom - 1), Blue);
+    EXPECT_EQ(At(X(500), renderer->PlotTop + 1), Blue);
+}
+
+INSTANTIATE_TEST_SUITE_P(, BackgroundDraw, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Log" : "Linear"; });

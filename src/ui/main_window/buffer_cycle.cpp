@@ -27,10 +27,12 @@ public:
         }
     }
 
-    // A released selection refines its fit by one step per buffer, on the growing spectrum.
+    // A released selection refines its fit by one step per buffer, on the growing spectrum (net of
+    // the background while it is subtracted).
     void AfterFilter() override {
         if (static_cast<uint32_t>(form_.SelectionStart) < static_cast<uint32_t>(form_.SelectionEnd) &&
             !form_.SelectionDragging && form_.Fit.RangeSet) {
+            form_.SelectFitValues();
             if (!form_.Fit.FitPeak()) form_.SetStatusText("Least squares fit fault, try another selection.");
             form_.ShowFitResults(form_.Fit.Result);
         }

@@ -6,7 +6,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -36,6 +35,9 @@ namespace {
 
 constexpr int MinimumWidth = 1051;
 constexpr int MinimumHeight = 480;
+// The peak name's place in the peak box: from past the longest chi-square text to the inner edge.
+constexpr int PeakNameLeft = 104;
+constexpr int PeakNameWidth = 136;
 
 }  // namespace
 
@@ -52,6 +54,7 @@ TForm1::TForm1(QWidget* owner, std::vector<CaptureBackend*> backends) : QMainWin
     ConnectCalibrationBox();
     ConnectActivityBox();
     ConnectCaptureInput();
+    ConnectBackground();
     FormCountRate = new CountRateWindow(this, RateHistory);
 
     // 1. Size the window from the design: right of Button7 plus 30, bottom of PaintBox2 plus 30.
@@ -152,6 +155,10 @@ void TForm1::CreateControls() {
     Label17 = MakeLabel(GroupBox5, "+", 150, 53);
     Label15 = MakeLabel(GroupBox5, "Label15", 162, 53);
     Label22 = MakeLabel(GroupBox5, "Energy, [keV]:   not calibrated", 8, 71);
+    // The top line has room right of the chi-square up to the box's inner edge; a long name is
+    // shortened there and shown whole in its tool tip.
+    PeakNameLabel = Placed(new QLabel(GroupBox5), PeakNameLeft, 17, PeakNameWidth, Label11->height());
+    PeakNameLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     GroupBox5->setVisible(false);
 
     // Activity measurements, shown while the calibration is in force.
@@ -190,6 +197,10 @@ void TForm1::CreateControls() {
     ReplayField->setObjectName("ReplayField");
     StatusBar1->addPermanentWidget(ReplayField);
     ReplayField->hide();
+    BackgroundField = new QLabel(StatusBar1);
+    BackgroundField->setObjectName("BackgroundField");
+    StatusBar1->addPermanentWidget(BackgroundField);
+    BackgroundField->hide();
 
     // The design names, for tests and tools that look controls up by name.
     const std::pair<QObject*, const char*> names[] = {
@@ -205,7 +216,7 @@ void TForm1::CreateControls() {
         {Edit1, "Edit1"},         {Edit2, "Edit2"},         {Edit3, "Edit3"},         {Edit4, "Edit4"},
         {Label8, "Label8"},       {Button6, "Button6"},     {Label10, "Label10"},     {GroupBox1, "GroupBox1"},
         {PaintBox1, "PaintBox1"}, {GroupBox2, "GroupBox2"}, {PaintBox3, "PaintBox3"}, {Button5, "Button5"},
-        {StatusBar1, "StatusBar1"}};
+        {StatusBar1, "StatusBar1"}, {PeakNameLabel, "PeakNameLabel"}};
     for (const auto& [control, name] : names) control->setObjectName(name);
 }
 
@@ -217,19 +228,24 @@ void TForm1::CreateMenu() {
     Save2->setShortcut(QKeySequence("Ctrl+S"));
     AddExportCommand(file);
     Replay1 = file->addAction("Replay recording...");
+    OpenBackground1 = file->addAction("Open background...");
+    CloseBackground1 = file->addAction("Close background");
     QMenu* settings = menuBar()->addMenu("Settings");
     DigitalP1 = settings->addAction("Digital Pulse Processing ");
     DigitalP1->setShortcut(QKeySequence("Ctrl+P"));
     InputDevice1 = settings->addAction("Input Device");
     InputDevice1->setShortcut(QKeySequence("Ctrl+I"));
     CountRate1 = settings->addAction("Count rate");
+    SubtractBackground1 = settings->addAction("Subtract background");
     connect(DigitalP1, &QAction::triggered, this, [this] { DigitalP1Click(); });
     connect(InputDevice1, &QAction::triggered, this, [this] { InputDevice1Click(); });
     connect(Replay1, &QAction::triggered, this, [this] { Replay1Click(); });
     connect(CountRate1, &QAction::triggered, this, [this] { CountRate1Click(); });
     for (auto [action, name] :
          {std::pair{Save1, "Save1"}, std::pair{Save2, "Save2"}, std::pair{Replay1, "Replay1"},
-          std::pair{DigitalP1, "DigitalP1"}, std::pair{InputDevice1, "InputDevice1"}, std::pair{CountRate1, "CountRate1"}})
+          std::pair{DigitalP1, "DigitalP1"}, std::pair{InputDevice1, "InputDevice1"}, std::pair{CountRate1, "CountRate1"},
+          std::pair{OpenBackground1, "OpenBackground1"}, std::pair{CloseBackground1, "CloseBackground1"},
+          std::pair{SubtractBackground1, "SubtractBackground1"}})
         action->setObjectName(name);
 }
 
@@ -244,12 +260,11 @@ void TForm1::CountRate1Click() {
 
 void TForm1::LoadIsotopeList() {
     // The list is looked up in the current folder, then beside the executable.
-    const QString name = "isotopes.ini";
-    auto lines = ReadIsotopeList(name.toStdString());
-    if (!lines) lines = ReadIsotopeList(QDir(QCoreApplication::applicationDirPath()).filePath(name).toStdString());
-    if (!lines) throw std::runtime_error("Cannot open file " + name.toStdString());
+    auto lines = ReadProgramIsotopeList(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
+    if (!lines) throw std::runtime_error(std::string("Cannot open file ") + IsotopeListName);
     Memo2.clear();
     for (const auto& line : *lines) Memo2.append(QString::fromLocal8Bit(line.c_str()));
+    IsotopeLines = std::move(*lines);
     for (const QString& line : Memo2) {
         ComboBox1->addItem(line);
         ComboBox2->addItem(line);

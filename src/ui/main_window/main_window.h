@@ -7,9 +7,11 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "analysis/background.h"
 #include "analysis/count_rate_history.h"
 #include "analysis/peak_fit.h"
 #include "capture/capture_device.h"
@@ -19,6 +21,7 @@
 #include "dsp/capture_format.h"
 #include "dsp/measurement_clock.h"
 #include "dsp/signal_path.h"
+#include "files/spectrum_file.h"
 #include "files/spectrum_record.h"
 #include "files/stored_settings.h"
 #include "plot/spectrum_renderer.h"
@@ -114,6 +117,9 @@ public:
     QLabel* Label17;  // plus-minus sign
     QLabel* Label15;  // error of the centre
     QLabel* Label22;  // peak energy
+    // The isotope line nearest the fitted energy while the calibration is in force, right of the
+    // chi-square; empty when no line lies within half the FWHM.
+    QLabel* PeakNameLabel;
 
     // Activity box, shown while the calibration is in force.
     QGroupBox* GroupBox4;
@@ -138,7 +144,14 @@ public:
     QAction* Replay1;     // "File": "Replay recording...", a WAV file in place of the sound card
     QAction* CountRate1;  // "Settings": "Count rate", the count-rate window
     QLabel* ReplayField;  // status-bar field of its own: the recording being replayed
+    // A background spectrum: File > "Open background..." and "Close background", Settings >
+    // "Subtract background" (checkable, usable while one is loaded), its file name in a status-bar
+    // field of its own. Without one nothing of it shows and the window behaves as before.
+    QAction *OpenBackground1, *CloseBackground1;
+    QAction* SubtractBackground1;
+    QLabel* BackgroundField;
     QStringList Memo2;  // line buffer of the isotope list
+    std::vector<std::string> IsotopeLines;  // the same lines, as the peak naming reads them
     QStringList Memo1;  // line buffer of the spectrum file commands
 
     // Status bar, one simple text panel.
@@ -169,6 +182,20 @@ public:
     void Replay1Click();
     // Its open dialog; tests answer it in place of a user. Left empty, the file dialog is shown.
     std::function<ReplayChoice()> AskRecording;
+    // "Open background...": a spectrum of any readable format with its live time, which the
+    // dialog AskLiveTime asks for when the file keeps none; tests answer it in place of a user (left
+    // empty, the input dialog is shown; nothing means cancelled). "Close background" drops it.
+    void OpenBackground1Click();
+    void CloseBackground1Click();
+    std::function<std::optional<double>(const QString& fileName)> AskLiveTime;
+    // The live time of the measurement, which the background is scaled to: the counted buffers less
+    // the lost sound, as an export writes it.
+    double CurrentLiveTime() const;
+    // The background is loaded and "Subtract background" checked: the view and the fit take net counts.
+    bool SubtractingBackground() const;
+    // Points the fit at the net spectrum while subtracting (computed here, once per call, into
+    // Net), else at the counts as they are.
+    void SelectFitValues();
     // "Settings" menu: the two modeless dialogs, and the count-rate window.
     void DigitalP1Click();
     void InputDevice1Click();
@@ -192,6 +219,8 @@ public:
 
     // Peak evaluations: one fit result in the peak box and the status bar.
     void ShowFitResults(const FitResult& result);
+    // The isotope line the result's peak is named after ("Cs-137 661.66 keV"), or none.
+    void ShowPeakName(const FitResult& result);
 
     // Energy calibration: '<<' takes the fitted centre as a point's channel, '.' puts a point at
     // the origin, the energies are typed or picked from the isotope lists.
@@ -260,6 +289,12 @@ public:
     SpectrumRenderer Spectrum;  // plot geometry of the last draw, DisplayValues
     PeakFit Fit;                // the program's one peak fit
 
+    // The loaded background spectrum and its live time, and the net spectrum the fit reads.
+    bool BackgroundLoaded = false;
+    SpectrumCounts BackgroundCounts{};
+    double BackgroundLiveTime = 0;
+    NetSpectrum Net;
+
     // The count rate of each second since Clear, fed by the buffer cycle, shown by FormCountRate.
     CountRateHistory RateHistory;
     CountRateWindow* FormCountRate;
@@ -282,6 +317,9 @@ private:
                                   void (TForm1::*energyExit)());
     void ConnectActivityBox();
     void ConnectCaptureInput();
+    void ConnectBackground();
+    // The background's counts scaled to the measurement: CurrentLiveTime over its live time.
+    double BackgroundScaleNow() const;
     int OpenCapture(const std::function<int(CaptureNotify notify)>& open);
     void CaptureStopped(int msg);
     QLabel* statusText_ = nullptr;  // the status bar's one text panel

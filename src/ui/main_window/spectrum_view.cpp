@@ -53,6 +53,11 @@ void TForm1::DrawSpectrum(PaintBox* box, const int32_t* counts, int n) {
     in.selectionDragging = SelectionDragging;
     in.calibrationInUse = CheckBox5->isChecked();
     in.fit = &Fit;
+    if (BackgroundLoaded) {
+        in.background = BackgroundCounts.data();
+        in.backgroundScale = BackgroundScaleNow();
+        in.subtractBackground = SubtractBackground1->isChecked();
+    }
     in.font = box->font();
     if (!Spectrum.DrawSpectrum(SpectrumBitmap, box->size(), in, State)) return;
     // The counter line goes with each drawn spectrum; the rates are read from the counters here.
@@ -110,7 +115,10 @@ void TForm1::PaintBox2MouseUp(Qt::MouseButton button, int64_t x) {
         Button1->setEnabled(true);
         Button2->setEnabled(true);
         const int32_t* counts = State.Histogram.data();
-        const FitSeed seed = ComputeFitSeed(counts, selection.start, selection.end);
+        // While the background is subtracted the seed, like every fit step, reads the net spectrum.
+        SelectFitValues();
+        const FitSeed seed = SubtractingBackground() ? ComputeFitSeed(Net.counts.data(), selection.start, selection.end)
+                                                     : ComputeFitSeed(counts, selection.start, selection.end);
         StartFitFromSeed(Fit, seed, counts, selection.start, selection.end);
         // These stand until the first fit step replaces them.
         const SeedTexts texts = FormatSeedTexts(Fit.FitChiSquare(), seed);

@@ -153,3 +153,51 @@ TEST_F(FitCycleTest, PulsesToFittedCentreToCalibrationPoint) {
     EXPECT_EQ(Form1->State.CalCh1, Form1->FitCentre);
     EXPECT_EQ(Form1->Edit30->text(), FloatText(Form1->FitCentre));
 }
+
+struct NameCase {
+    const char* name;
+    double centre, width;  // channels, here equal to keV
+    bool calibrated;
+    const char* shown;     // the whole name, as the tool tip holds it
+};
+
+class PeakNames : public MainWindowFixture, public ::testing::WithParamInterface<NameCase> {};
+
+// The line through (0, 0) and (1000, 1000 keV) makes energies equal channels; the isotope list is
+// the program's own.
+TEST_P(PeakNames, NearestLineWithinHalfTheFwhmWhileCalibrated) {
+    const NameCase& c = GetParam();
+    Form1->State.CalCh2 = 1000;
+    Form1->State.CalE2 = 1000;
+    Form1->CheckBox5->setChecked(c.calibrated);
+    Form1->ShowFitResults(ResultWith(1.2, c.centre, c.width));
+    const QLabel* label = Form1->PeakNameLabel;
+    EXPECT_EQ(label->toolTip(), c.shown);
+    EXPECT_EQ(label->text().isEmpty(), QString(c.shown).isEmpty());
+    // The name stays inside the box, clear of the chi-square, however long it is.
+    EXPECT_GE(label->x(), Form1->Label11->x() + Form1->Label11->width());
+    EXPECT_LE(label->x() + label->width(), Form1->GroupBox5->width() - 4);
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+    EXPECT_EQ(Form1->GroupBox5->size(), QSize(246, 92));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , PeakNames,
+    ::testing::Values(NameCase{"Cs137", 661.7, 33.085, true, "Cs-137 661.66 keV"},
+                      NameCase{"WithinHalfTheFwhm", 671.0, 20, true, "Cs-137 661.66 keV"},
+                      NameCase{"JustBeyondHalfTheFwhm", 671.0, 18, true, ""},
+                      NameCase{"NearestOfTwo", 1117, 20, true, "Ra-226 (Bi-214) 1120.29 keV"},
+                      NameCase{"NotCalibrated", 661.7, 33.085, false, ""},
+                      NameCase{"LongNameShortened", 238.6, 20, true, "Th-232 (Pb-212) 238.63 keV"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A name once shown goes again when the next result names nothing.
+TEST_F(MainWindowFixture, PeakNameClearsWhenTheFitMovesAway) {
+    Form1->State.CalCh2 = 1000;
+    Form1->State.CalE2 = 1000;
+    Form1->CheckBox5->setChecked(true);
+    Form1->ShowFitResults(ResultWith(1.2, 661.7, 33.085));
+    ASSERT_EQ(Form1->PeakNameLabel->text(), "Cs-137 661.66 keV");
+    Form1->ShowFitResults(ResultWith(1.2, 700, 20));
+    EXPECT_EQ(Form1->PeakNameLabel->text(), "");
+}
