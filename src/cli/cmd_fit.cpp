@@ -39,7 +39,7 @@ int RunFit(const FitOptions& options) {
         return 1;
     }
     // The fit reads channel 1024, the counter after the spectrum, which always holds 0.
-    std::array<int32_t, HistogramStorage> histogram{};
+    std::array<ChannelCount, HistogramStorage> histogram{};
     std::copy(record->counts.begin(), record->counts.end(), histogram.begin());
 
     std::cout << FitReport(histogram, selection, options.steps).dump(2) << "\n";

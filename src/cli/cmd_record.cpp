@@ -109,7 +109,7 @@ int RunRecord(const RecordOptions& options, std::ostream& out, std::ostream& err
     // What was captured is kept even when the recording ended early.
     if (!wav.Close() && failure.empty()) failure = wav.Error();
     const AcquisitionState& state = acquisition->state;
-    const std::span<const int32_t, SpectrumChannels> spectrum(state.Histogram.data(), SpectrumChannels);
+    const std::span<const ChannelCount, SpectrumChannels> spectrum(state.Histogram.data(), SpectrumChannels);
     if (!options.output.empty() &&
         !WriteRunSpectrum(options.output, MeasuredSpectrum(spectrum, clock, lost, calibration), err))
         return RecordFailed;

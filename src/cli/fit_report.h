@@ -10,5 +10,5 @@
 // Seeds the fit from an accepted selection as the mouse release does, runs the given number of steps
 // as the buffer cycle does (a failed step is counted and the next starts where it stopped), and
 // reports the seed, the step counts and the last completed result.
-nlohmann::ordered_json FitReport(const std::array<int32_t, HistogramStorage>& histogram, const Selection& selection,
+nlohmann::ordered_json FitReport(const std::array<ChannelCount, HistogramStorage>& histogram, const Selection& selection,
                                  int steps);

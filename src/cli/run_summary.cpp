@@ -20,7 +20,7 @@ nlohmann::ordered_json RunSummary(const AcquisitionState& state, const BufferLoo
     summary["buffers"] = loop.buffers;
     summary["ignored_frames"] = loop.ignoredFrames;
     summary["total_pulses"] = state.TotalPulses;
-    summary["window_pulses"] = ShortestDecimal(state.WindowPulses);
+    summary["window_pulses"] = state.WindowPulses;
     summary["total_time"] = ShortestDecimal(state.TotalTime);
     summary["histogram_sum"] = std::accumulate(spectrum, spectrum + SpectrumChannels, int64_t{0});
     summary["ref_pulse"] = std::vector<double>(state.RefPulseSum.begin(), state.RefPulseSum.begin() + RefPulseLength);

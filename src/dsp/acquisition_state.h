@@ -7,14 +7,14 @@
 // What the acquisition accumulates between two clears, plus the calibration and activity values
 // the detector's window count reads. One instance lives in the main window, one in each CLI run.
 struct AcquisitionState {
-    std::array<int32_t, HistogramStorage> Histogram{};  // the spectrum; channels 0..1023 are filled
+    std::array<ChannelCount, HistogramStorage> Histogram{};  // the spectrum; channels 0..1023 are filled
     std::array<double, RefPulseStorage> RefPulseSum{};   // sum of accepted pulse shapes, first 200 used
 
     uint32_t TotalPulses = 0;   // pulses since the last clear
     uint32_t SecondPulses = 0;  // pulses since the last one-second readout
     float TotalTime = 0.0f;     // seconds since the last clear
     float SecondTimer = 0.0f;   // seconds since the last one-second readout
-    float WindowPulses = 0.0f;  // pulses inside the activity energy window
+    uint64_t WindowPulses = 0;  // pulses inside the activity energy window
     float WindowCps = 0.0f;     // last rate read inside the window (see ReadCountRates); kept over a clear
 
     // Two-point energy calibration (channel, keV).

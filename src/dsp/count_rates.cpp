@@ -10,7 +10,7 @@ CountRates ReadCountRates(AcquisitionState& state) {
     CountRates rates;
     if (state.TotalTime > MinRateTime) {
         rates.average = static_cast<float>(state.TotalPulses) / state.TotalTime;
-        state.WindowCps = state.WindowPulses / state.TotalTime;
+        state.WindowCps = static_cast<float>(state.WindowPulses) / state.TotalTime;
         rates.window = state.WindowCps;
     }
     const float second = state.SecondTimer;

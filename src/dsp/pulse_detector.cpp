@@ -143,7 +143,7 @@ private:
         if (channel < minChannel_) return;
 
         if (channel >= 0 && channel < SpectrumChannels) ++state_.Histogram[channel];
-        if (window_.Contains(channel)) state_.WindowPulses += 1.0f;
+        if (window_.Contains(channel)) ++state_.WindowPulses;
         ++state_.TotalPulses;
         ++state_.SecondPulses;
         if (i >= FirstRefPulseMaximum && i <= LastRefPulseMaximum) refPulse_.Add(i);

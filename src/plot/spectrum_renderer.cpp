@@ -107,7 +107,7 @@ bool SpectrumRenderer::DrawSpectrum(QImage& bitmap, QSize boxSize, const Spectru
 void SpectrumRenderer::FillDisplayValues(const SpectrumInputs& in) {
     const int n = std::clamp(in.n, 0, HistogramStorage);
     for (int i = 0; i < n; ++i) {
-        const auto count = static_cast<uint32_t>(in.counts[i]);
+        const uint64_t count = CountValue(in.counts[i]);
         if (!in.logView)
             DisplayValues[i] = static_cast<float>(count);
         else

@@ -15,7 +15,7 @@ class QPainter;
 
 // What one spectrum draw reads besides the counters and timers of AcquisitionState.
 struct SpectrumInputs {
-    const int32_t* counts = nullptr;  // channel counters, read as unsigned 32-bit
+    const ChannelCount* counts = nullptr;  // channel counters, read by CountValue
     int n = SpectrumChannels;         // channels drawn
     bool logView = false;             // decimal logarithm of the counts instead of the counts
     int32_t selectionStart = 0;

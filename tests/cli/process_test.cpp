@@ -84,7 +84,7 @@ struct KnownPulses {
     static constexpr int TrailingFrames = 1000;
     static constexpr int Rise = 10;
     std::vector<StereoFrame> frames = std::vector<StereoFrame>(Buffers * BufferFrames + TrailingFrames);
-    std::array<int32_t, SpectrumChannels> expected{};
+    std::array<ChannelCount, SpectrumChannels> expected{};
     std::vector<int> maxima;
 
     KnownPulses() {

@@ -16,7 +16,7 @@ namespace {
 void RestartMeasuringPeriod(AcquisitionState& state) {
     state.TotalPulses = 0;
     state.TotalTime = 0.0f;
-    state.WindowPulses = 0.0f;
+    state.WindowPulses = 0;
 }
 
 }  // namespace

@@ -170,7 +170,7 @@ public:
     void ShowBufferViews();
 
     // Spectrum view: drawing, mouse selection and readout, window size, acquisition controls.
-    void DrawSpectrum(PaintBox* box, const int32_t* counts, int n);
+    void DrawSpectrum(PaintBox* box, const ChannelCount* counts, int n);
     void PaintBox2MouseDown(Qt::MouseButton button, int64_t x);
     void PaintBox2MouseMove(int64_t x);
     void PaintBox2MouseUp(Qt::MouseButton button, int64_t x);

@@ -42,7 +42,7 @@ void TForm1::ConnectSpectrumView() {
     connect(Button10, &QPushButton::clicked, this, [this] { Button10Click(); });
 }
 
-void TForm1::DrawSpectrum(PaintBox* box, const int32_t* counts, int n) {
+void TForm1::DrawSpectrum(PaintBox* box, const ChannelCount* counts, int n) {
     SpectrumInputs in;
     in.counts = counts;
     in.n = n;
@@ -109,7 +109,7 @@ void TForm1::PaintBox2MouseUp(Qt::MouseButton button, int64_t x) {
         GroupBox5->setVisible(true);
         Button1->setEnabled(true);
         Button2->setEnabled(true);
-        const int32_t* counts = State.Histogram.data();
+        const ChannelCount* counts = State.Histogram.data();
         const FitSeed seed = ComputeFitSeed(counts, selection.start, selection.end);
         StartFitFromSeed(Fit, seed, counts, selection.start, selection.end);
         // These stand until the first fit step replaces them.
@@ -153,7 +153,7 @@ void TForm1::Button8Click() {
     State.RefPulseSum.fill(0.0);
     State.TotalPulses = 0;
     State.TotalTime = 0.0f;
-    State.WindowPulses = 0.0f;
+    State.WindowPulses = 0;
     RateHistory.Clear();
 }
 
