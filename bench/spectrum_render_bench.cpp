@@ -17,7 +17,7 @@ void FillSpectrum(AcquisitionState& state) {
         state.Histogram[i] = static_cast<ChannelCount>(continuum + peak);
     }
     state.TotalPulses = 1234567;
-    state.TotalTime = 60.0f;
+    state.Buffers = 600;
     state.WindowPulses = 4321;
 }
 

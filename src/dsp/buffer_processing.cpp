@@ -13,8 +13,8 @@ void RunSignalPath(const StereoFrame* frames, SignalPath& signal, AcquisitionSta
 }
 
 void AdvanceBufferClock(AcquisitionState& state) {
-    AdvanceBufferTime(state.TotalTime);
-    AdvanceBufferTime(state.SecondTimer);
+    ++state.Buffers;
+    ++state.SecondBuffers;
 }
 
 void ProcessCapturedBuffer(const StereoFrame* frames, SignalPath& signal, AcquisitionState& state,

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "dsp/acquisition_state.h"
+#include "dsp/buffer_processing.h"
 #include "dsp/signal_path.h"
 
 namespace {
@@ -74,12 +75,18 @@ TEST(LowPass, PreviousBufferIsKeptAsItWasProcessed) {
     EXPECT_EQ(path.LeftSamples[1], 5);
 }
 
-TEST(BufferTime, SinglePrecisionAccumulationOfATenthOfASecond) {
-    float t = 0;
-    for (int i = 0; i < 10; ++i) AdvanceBufferTime(t);
-    EXPECT_EQ(t, 1.0000001f);
-    for (int i = 10; i < 36000; ++i) AdvanceBufferTime(t);
-    EXPECT_NEAR(t, 3601.16, 0.01);
+TEST(BufferTime, WholeBuffersGiveExactTimesOverDays) {
+    // A sum of 0.1 s steps in single precision read 3601.16 s after an hour and drifted 2.6 % in 72 h.
+    AcquisitionState state;
+    for (int i = 0; i < 10; ++i) AdvanceBufferClock(state);
+    EXPECT_EQ(state.TotalTime(), 1.0);
+    EXPECT_EQ(state.SecondTimer(), 1.0);
+    for (int i = 10; i < 36000; ++i) AdvanceBufferClock(state);
+    EXPECT_EQ(state.TotalTime(), 3600.0);
+    state.Buffers = 72 * 36000;
+    EXPECT_EQ(state.TotalTime(), 259200.0);
+    state.Buffers = 36001;
+    EXPECT_EQ(state.TotalTime(), 3600.1);
 }
 
 TEST(LowPass, HandEditedNegativeCornerStaysWithinTheSampleRange) {

@@ -341,7 +341,7 @@ TEST_F(SpectrumRendererTest, BusyFlagStopsTheDraw) {
     const QImage before = image;
     const int64_t left = renderer->LeftMargin;
     counts[3] = 100000;
-    state.SecondTimer = 1.0f;
+    state.SecondBuffers = 10;
     state.SecondPulses = 9;
     DrawingBusy = true;
     EXPECT_FALSE(Draw(QSize(600, 300)));

@@ -152,7 +152,7 @@ void TForm1::Button8Click() {
     State.Histogram.fill(0);
     State.RefPulseSum.fill(0.0);
     State.TotalPulses = 0;
-    State.TotalTime = 0.0f;
+    State.Buffers = 0;
     State.WindowPulses = 0;
     RateHistory.Clear();
 }

@@ -188,7 +188,7 @@ TEST_F(DialogTest, ScopeViewsReplaceTheSpectrumWhileADialogIsShown) {
     ASSERT_EQ(refPulse.size(), Form1->PaintBox3->size());
     EXPECT_EQ(refPulse.pixel(20, refPulse.height() - 1), qRgb(0, 0, 255)) << "the cleared sum lies at the bottom";
     EXPECT_FALSE(DrawingBusy);
-    EXPECT_EQ(Form1->State.TotalTime, 0.1f);
+    EXPECT_EQ(Form1->State.TotalTime(), 0.1);
 
     // Shown anew, the input view starts blank: the trace drawn before it was hidden is gone.
     FormSettings->hide();

@@ -19,7 +19,7 @@ TEST_F(CaptureStatusTest, ABusyWindowLosesOnlyWhatTheRingCannotHoldAndSaysHowMuc
     Deliver();
     EXPECT_EQ(Form1->StatusText(), QString("Lost frames: %1").arg(lost));
     EXPECT_EQ(Form1->Signal.LeftSamples[0], ringBuffers - 1) << "every stored buffer was processed, in order";
-    EXPECT_NEAR(Form1->State.TotalTime, 0.1 * ringBuffers, 1e-3) << "one cycle per stored buffer";
+    EXPECT_NEAR(Form1->State.TotalTime(), 0.1 * ringBuffers, 1e-3) << "one cycle per stored buffer";
 }
 
 TEST_F(CaptureStatusTest, DeviceOverrunsAreAddedUpAndShownWhenTheyGrow) {
