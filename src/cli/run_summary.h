@@ -9,7 +9,7 @@
 #include "files/stored_settings.h"
 
 // The totals of a run as JSON: buffers, ignored_frames, total_pulses, window_pulses, total_time
-// (seconds, whole buffers x 0.1), histogram_sum (channels 0..1023) and
+// (seconds, whole buffers x 0.1), clipped_buffers, histogram_sum (channels 0..1023) and
 // ref_pulse (the 200 reference-pulse sums).
 nlohmann::ordered_json RunSummary(const AcquisitionState& state, const BufferLoopResult& loop);
 

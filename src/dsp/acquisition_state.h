@@ -13,6 +13,7 @@ struct AcquisitionState {
 
     uint32_t TotalPulses = 0;   // pulses since the last clear
     uint32_t SecondPulses = 0;  // pulses since the last one-second readout
+    uint64_t ClippedBuffers = 0;  // buffers whose left channel reached an end of the sample range
     uint64_t Buffers = 0;        // buffers of 0.1 s since the last clear, counting or not
     uint64_t SecondBuffers = 0;  // buffers since the last one-second readout
     uint64_t WindowPulses = 0;  // pulses inside the activity energy window

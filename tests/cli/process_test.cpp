@@ -114,7 +114,7 @@ struct KnownPulses {
     }
 };
 
-TEST(Process, TenMinutesOfSoundAreSixHundredSecondsExactly) {
+TEST(Process, TenMinutesOfSoundAreSixHundredSecondsExactlyWithTheirClippedBuffers) {
     // Summed in 0.1 s steps of single precision, 6000 buffers read 600.04 s or so.
     TempFolder folder;
     const std::string wav = folder.File("long.wav");
@@ -124,8 +124,12 @@ TEST(Process, TenMinutesOfSoundAreSixHundredSecondsExactly) {
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     SNDFILE* file = sf_open(wav.c_str(), SFM_WRITE, &info);
     ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-    const std::vector<int16_t> second(SampleRateHz, 0);
-    for (int s = 0; s < 600; ++s) sf_writef_short(file, second.data(), SampleRateHz);
+    // Two seconds hold a sample clipped at an end of the range.
+    std::vector<int16_t> second(SampleRateHz, 0);
+    for (int s = 0; s < 600; ++s) {
+        second[100] = s == 3 ? 32767 : s == 7 ? -32768 : 0;
+        sf_writef_short(file, second.data(), SampleRateHz);
+    }
     sf_close(file);
 
     const CliRun run = RunCli("process " + Quoted(wav), folder);
@@ -133,6 +137,7 @@ TEST(Process, TenMinutesOfSoundAreSixHundredSecondsExactly) {
     const auto summary = nlohmann::json::parse(run.out);
     EXPECT_EQ(summary["buffers"], 6000);
     EXPECT_EQ(summary["total_time"].get<double>(), 600.0);
+    EXPECT_EQ(summary["clipped_buffers"], 2);
 }
 
 TEST(Process, CountsPulsesOfKnownHeightsInEveryChannel) {
@@ -160,6 +165,7 @@ TEST(Process, CountsPulsesOfKnownHeightsInEveryChannel) {
         EXPECT_EQ(summary["histogram_sum"], pulses.maxima.size());
         EXPECT_EQ(summary["window_pulses"], 0);
         EXPECT_EQ(summary["total_time"].get<double>(), KnownPulses::Buffers / 10.0);
+        EXPECT_EQ(summary["clipped_buffers"], 0);
         EXPECT_EQ(summary["ref_pulse"], pulses.RefPulse());
 
         const auto spectrum = ReadSpectrumFile(dat);

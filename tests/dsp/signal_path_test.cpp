@@ -107,3 +107,30 @@ TEST(LowPass, HandEditedNegativeCornerStaysWithinTheSampleRange) {
         }
     }
 }
+
+TEST(Clipping, ABufferTouchingEitherEndOfTheRangeIsClipped) {
+    struct Case {
+        int at;          // where the extreme sample sits; -1 for none
+        int16_t value;
+        bool clipped;
+    };
+    // Every position of a vector lane and of the tail past the last whole lane.
+    for (const Case c : {Case{-1, 0, false}, Case{0, 32767, true}, Case{17, -32768, true}, Case{4409, 32767, true},
+                         Case{4400, -32768, true}, Case{200, 32766, false}, Case{200, -32767, false}}) {
+        std::vector<int16_t> samples(BufferFrames, 100);
+        if (c.at >= 0) samples[c.at] = c.value;
+        EXPECT_EQ(TouchesSampleLimit(samples.data()), c.clipped) << c.at << " " << c.value;
+    }
+}
+
+TEST(Clipping, TheSignalPathCountsClippedBuffers) {
+    SignalPath path;
+    AcquisitionState state;
+    std::vector<StereoFrame> frames(BufferFrames, StereoFrame{0, 32767});
+    ProcessCapturedBuffer(frames.data(), path, state, PulseSettings{}, false);
+    EXPECT_EQ(state.ClippedBuffers, 0u) << "the right channel does not count";
+    frames[1234].left = -32768;
+    ProcessCapturedBuffer(frames.data(), path, state, PulseSettings{}, false);
+    ProcessCapturedBuffer(frames.data(), path, state, PulseSettings{}, true);
+    EXPECT_EQ(state.ClippedBuffers, 2u);
+}

@@ -184,11 +184,19 @@ void TForm1::CreateControls() {
     StatusBar1 = statusBar();
     statusText_ = new QLabel("No audio devices detected yet.", StatusBar1);
     StatusBar1->addWidget(statusText_, 1);
-    // The replayed recording has a field of its own, so the panel's texts stay what they are.
-    ReplayField = new QLabel(StatusBar1);
-    ReplayField->setObjectName("ReplayField");
-    StatusBar1->addPermanentWidget(ReplayField);
-    ReplayField->hide();
+    // The replayed recording, a simulated source and the input's faults have fields of their own,
+    // hidden while they have nothing to say, so the panel's texts stay what they are.
+    const auto permanentField = [this](const char* name) {
+        auto* field = new QLabel(StatusBar1);
+        field->setObjectName(name);
+        StatusBar1->addPermanentWidget(field);
+        field->hide();
+        return field;
+    };
+    ReplayField = permanentField("ReplayField");
+    SourceField = permanentField("SourceField");
+    SourceField->setText(SimulatedSourceText);
+    InputFaultField = permanentField("InputFaultField");
 
     // The design names, for tests and tools that look controls up by name.
     const std::pair<QObject*, const char*> names[] = {
@@ -293,9 +301,7 @@ void CreateProgramWindows(std::vector<CaptureBackend*> backends) {
     }
     // The dialogs get what they need handed to them: the settings record and the device list.
     new TFormSettings(Form1, ReadSettingsFile());
-    std::vector<std::string> devices;
-    for (int i = 0; i < Form1->WaveIn.GetNumDevs(); ++i) devices.push_back(Form1->WaveIn.GetDevName(i));
-    new TFormAudio(Form1, devices, *FormSettings);
+    new TFormAudio(Form1, Form1->WaveIn.DeviceList(), *FormSettings);
 }
 
 void DestroyProgramWindows() {

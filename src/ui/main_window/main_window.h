@@ -35,6 +35,9 @@ class QStatusBar;
 class CountRateWindow;
 class PaintBox;
 
+// What the title and the status bar say while a simulated source stands in for a detector.
+inline constexpr const char* SimulatedSourceText = "Simulated detector";
+
 // Number of the device's buffer-done message; the capture notification is posted as this event.
 inline constexpr int MM_WIM_DATA = 960;
 
@@ -134,6 +137,10 @@ public:
     QAction* Replay1;     // "File": "Replay recording...", a WAV file in place of the sound card
     QAction* CountRate1;  // "Settings": "Count rate", the count-rate window
     QLabel* ReplayField;  // status-bar field of its own: the recording being replayed
+    QLabel* SourceField;  // status-bar field: "Simulated detector" while a simulated source is open
+    // Status-bar field: the sound lost ("Lost frames: N") and the buffers clipped at the input
+    // ("Clipping: N") since Clear, from the first of either on.
+    QLabel* InputFaultField;
     QStringList Memo2;  // line buffer of the isotope list
     QStringList Memo1;  // line buffer of the spectrum file commands
 
@@ -219,7 +226,8 @@ public:
     WaveFormatRecord WaveFormat;
     uint32_t LastWaveResult = 0;
     CaptureHeader WaveHeader;
-    uint64_t ShownLostFrames = 0;  // lost frames of this opening already shown in the status bar
+    uint64_t ShownLostFrames = 0;  // lost frames of this opening already added to LostSinceClear
+    uint64_t LostSinceClear = 0;   // frames lost since Clear, over every opening
     ReplayBackend Replay;          // the recording File > "Replay recording..." plays
 
     // Program-wide state shared by the handlers and the buffer cycle.
@@ -238,6 +246,10 @@ public:
     CountRateWindow* FormCountRate;
     // A calibration and an activity window are in force: the detector counts WindowPulses.
     bool WindowInForce() const;
+    // The input fault field from LostSinceClear and State.ClippedBuffers.
+    void ShowInputFaults();
+    // The title and SourceField say whether the sound comes from a simulated source.
+    void ShowSimulatedSource(bool simulated);
 
 protected:
     bool event(QEvent* event) override;

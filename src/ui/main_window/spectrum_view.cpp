@@ -154,6 +154,9 @@ void TForm1::Button8Click() {
     State.TotalPulses = 0;
     State.Buffers = 0;
     State.WindowPulses = 0;
+    State.ClippedBuffers = 0;
+    LostSinceClear = 0;
+    ShowInputFaults();
     RateHistory.Clear();
 }
 

@@ -256,12 +256,31 @@ TEST_F(DialogTest, DeviceDialogHidesOnOkEscAndDeactivationKeepingTheChoice) {
     }
 }
 
+TEST_F(DialogTest, DeviceEntriesStandForTheNumbersOfTheirRows) {
+    // The default input first, then another card, then the simulated source under its own number.
+    const std::vector<CaptureDeviceEntry> rows = {{0, "default"}, {1, "USB Audio"}, {SimulatedDeviceFirst, "Simulated detector"}};
+    TFormAudio* const program = FormAudio;
+    FormSettings->AudioDevice = SimulatedDeviceFirst;
+    {
+        TFormAudio dialog(Form1, rows, *FormSettings);
+        ASSERT_EQ(dialog.ComboBox1->count(), 3);
+        EXPECT_EQ(dialog.ComboBox1->currentIndex(), 2);
+        EXPECT_EQ(dialog.ComboBox1->currentText(), "Simulated detector");
+        for (const auto& [row, number] : {std::pair{0, 0}, std::pair{2, SimulatedDeviceFirst}, std::pair{1, 1}}) {
+            emit dialog.ComboBox1->activated(row);
+            EXPECT_EQ(dialog.TakeDeviceChoice(), number) << row;
+            EXPECT_EQ(FormSettings->AudioDevice, number) << row;
+        }
+    }
+    FormAudio = program;
+}
+
 TEST_F(DialogTest, DeviceBoxShowsDefaultTextWhenTheStoredNumberNamesNoEntry) {
     TFormAudio* const program = FormAudio;
     for (int stored : {-1, 3}) {
         FormSettings->AudioDevice = stored;
         {
-            TFormAudio dialog(Form1, {Form1->WaveIn.GetDevName(0)}, *FormSettings);
+            TFormAudio dialog(Form1, {{0, Form1->WaveIn.GetDevName(0)}}, *FormSettings);
             EXPECT_EQ(dialog.ComboBox1->currentIndex(), -1) << stored;
             EXPECT_EQ(dialog.ComboBox1->currentText(), "default windows") << stored;
         }

@@ -162,11 +162,19 @@ TEST(SimulatedDetector, DrivesTheCycleAboutTenTimesASecond) {
     CreateProgramWindows();
     EXPECT_EQ(Form1->StatusText(), "Audio device is opened succesfully.");
     EXPECT_EQ(Form1->WaveIn.GetDevName(SimulatedDeviceFirst), "Simulated detector");
+    // No stand-in passes for a measurement: the title and a field of the status bar say what it is.
+    EXPECT_EQ(Form1->windowTitle(), "Halvermoss - Simulated detector");
+    EXPECT_TRUE(Form1->SourceField->isVisibleTo(Form1));
+    EXPECT_EQ(Form1->SourceField->text(), "Simulated detector");
+    EXPECT_EQ(FormAudio->ComboBox1->currentText(), "Simulated detector") << "the dialog shows the row of 1000";
     QTest::qWait(2000);
     // Loose bounds: a loaded machine may deliver late, but never ten buffers a second off.
     EXPECT_GT(Form1->State.TotalTime(), 1.2);
     EXPECT_LT(Form1->State.TotalTime(), 2.6);
     EXPECT_EQ(Form1->WaveIn.LostFrames(), 0u);
+    Form1->CloseAudioInput();
+    EXPECT_EQ(Form1->windowTitle(), "Halvermoss");
+    EXPECT_FALSE(Form1->SourceField->isVisibleTo(Form1));
     DestroyProgramWindows();
 }
 
