@@ -17,6 +17,15 @@
 namespace {
 
 const QString SpectrumFilter = "Spectrum file (*.dat)";
+
+// The open dialog takes any name, as the save dialog does: "a.txt", which need not exist, opens "a.dat".
+QString AskSpectrumToOpen(QWidget* parent) {
+    QFileDialog dialog(parent, {}, {}, SpectrumFilter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+}
+
 QString settingsPathOverride;
 
 std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
@@ -57,7 +66,7 @@ void TForm1::FormClose() {
 void TForm1::Save1Click() {
     Memo1.clear();
     const QString chosen =
-        AskOpenFileName ? AskOpenFileName(SpectrumFilter) : QFileDialog::getOpenFileName(this, {}, {}, SpectrumFilter);
+        AskOpenFileName ? AskOpenFileName(SpectrumFilter) : AskSpectrumToOpen(this);
     if (chosen.isEmpty()) return;
     const QString path = FromLocalPath(WithSpectrumExtension(LocalPath(chosen)));
     const auto counts = ReadSpectrumFile(LocalPath(path));

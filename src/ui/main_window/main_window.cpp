@@ -15,7 +15,9 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QPalette>
 #include <QStatusBar>
+#include <algorithm>
 #include <stdexcept>
 
 #include "files/isotope_list.h"
@@ -167,6 +169,9 @@ void TForm1::CreateControls() {
     Label8 = MakeLabel(GroupBox4, "A = not calibrated", 6, 68);
     Button6 = MakeButton(GroupBox4, "^", 128, 66, 20, 20);
     Label10 = MakeLabel(GroupBox4, "cps = ", 152, 68);
+    // The window rate never reaches 100000 pulses/s: the box takes its widest text whole.
+    const int rateRight = Label10->x() + Label10->fontMetrics().horizontalAdvance("cps: 99999.999 [1/s]") + 8;
+    GroupBox4->resize(std::max(GroupBox4->width(), rateRight), GroupBox4->height());
     GroupBox4->setVisible(false);
 
     // The scope views lie over the upper left of the spectrum while a dialog is open.
@@ -176,6 +181,13 @@ void TForm1::CreateControls() {
     GroupBox2 = Placed(new QGroupBox("RefPulse", client), 8, 272, 137, 121);
     PaintBox3 = Placed(new PaintBox(GroupBox2), 1, 16, 134, 97);
     GroupBox2->setVisible(false);
+    // The scope boxes cover the spectrum under them, caption strips and edges included.
+    for (QGroupBox* box : {GroupBox1, GroupBox2}) {
+        QPalette face = box->palette();
+        face.setColor(QPalette::Window, face.color(QPalette::Button));
+        box->setPalette(face);
+        box->setAutoFillBackground(true);
+    }
 
     // Its caption names the view the user can switch to: "Log" while the linear view is shown.
     Button5 = MakeButton(client, "Log", 0, 0, 40, 22);

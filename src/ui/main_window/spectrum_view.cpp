@@ -133,9 +133,10 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 }
 
 void TForm1::FormResize() {
-    // The plots follow the window; their positions stay where the design put them.
-    const int w = width();
-    const int h = height();
+    // The plots follow the window's outer frame, title bar and borders included; their positions
+    // stay where the design put them.
+    const int w = frameGeometry().width();
+    const int h = frameGeometry().height();
     PaintBox2->resize(w - 44, h - PaintBox2->y() - 100);
     GroupBox1->resize(w - 26, GroupBox1->height());
     PaintBox1->resize(w - 27, PaintBox1->height());

@@ -313,16 +313,20 @@ TEST_F(SpectrumViewTest, GainButtonsStepThroughTheFactorsAndClear) {
 }
 
 TEST_F(SpectrumViewTest, PlotsFollowTheWindowSize) {
+    // The sizes follow the outer frame, borders included: the offscreen platform draws one of
+    // 2 pixels a side, so a client area of 1200 x 900 is a window of 1204 x 904.
     Form1->resize(1200, 900);
-    ASSERT_TRUE(QTest::qWaitFor([] { return Form1->PaintBox2->width() == 1156; }, 2000));
-    EXPECT_EQ(Form1->PaintBox2->size(), QSize(1156, 680));
+    const QSize outer = Form1->frameGeometry().size();
+    ASSERT_EQ(outer, QSize(1204, 904)) << "the test platform's frame";
+    ASSERT_TRUE(QTest::qWaitFor([] { return Form1->PaintBox2->width() == 1160; }, 2000));
+    EXPECT_EQ(Form1->PaintBox2->size(), QSize(1160, 684));
     EXPECT_EQ(Form1->PaintBox2->pos(), QPoint(16, 120));
-    EXPECT_EQ(Form1->GroupBox1->width(), 1174);
-    EXPECT_EQ(Form1->PaintBox1->width(), 1173);
-    EXPECT_EQ(Form1->GroupBox2->size(), QSize(1174, 550));
-    EXPECT_EQ(Form1->PaintBox3->size(), QSize(1171, 527));
+    EXPECT_EQ(Form1->GroupBox1->width(), 1178);
+    EXPECT_EQ(Form1->PaintBox1->width(), 1177);
+    EXPECT_EQ(Form1->GroupBox2->size(), QSize(1178, 554));
+    EXPECT_EQ(Form1->PaintBox3->size(), QSize(1175, 531));
     Cycle();
-    EXPECT_EQ(Form1->SpectrumBitmap.size(), QSize(1156, 680));
+    EXPECT_EQ(Form1->SpectrumBitmap.size(), QSize(1160, 684));
 }
 
 }  // namespace
