@@ -27,7 +27,7 @@ printf '[Settings]\r\nAudioDevice=1000\r\n' >"$scratch/halvermoss.ini"
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true; rm -rf "$scratch"' EXIT
 
-window=$(xdotool search --sync --onlyvisible --name '^Halvermoss$' | head -1)
+window=$(xdotool search --sync --onlyvisible --name '^Halvermoss( - Simulated detector)?$' | head -1)
 # There is no window manager: the window goes to the top-left corner by hand.
 xdotool windowmove --sync "$window" 0 0 || true
 eval "$(xdotool getwindowgeometry --shell "$window")"   # WIDTH HEIGHT X Y
