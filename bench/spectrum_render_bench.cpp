@@ -14,10 +14,10 @@ void FillSpectrum(AcquisitionState& state) {
     for (int i = 0; i < SpectrumChannels; ++i) {
         const double continuum = 3000.0 * std::exp(-i / 150.0) + (i < 430 ? 400.0 : 40.0);
         const double peak = 5000.0 * std::exp(-0.5 * std::pow((i - 620) / 18.0, 2));
-        state.Histogram[i] = static_cast<int32_t>(continuum + peak);
+        state.Histogram[i] = static_cast<ChannelCount>(continuum + peak);
     }
     state.TotalPulses = 1234567;
-    state.TotalTime = 60.0f;
+    state.Buffers = 600;
     state.WindowPulses = 4321;
 }
 

@@ -31,7 +31,7 @@ printf '[Settings]\r\nAudioDevice=1000\r\n[Calibration]\r\nch1=0\r\nE1=0\r\nch2=
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true; rm -rf "$scratch"' EXIT
 
-window=$(xdotool search --sync --onlyvisible --name '^Halvermoss$' | head -1)
+window=$(xdotool search --sync --onlyvisible --name '^Halvermoss( - Simulated detector)?$' | head -1)
 # There is no window manager: the window goes to the top-left corner by hand.
 xdotool windowmove --sync "$window" 0 0 || true
 eval "$(xdotool getwindowgeometry --shell "$window")"   # WIDTH HEIGHT X Y

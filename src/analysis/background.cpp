@@ -8,10 +8,10 @@ double BackgroundScale(double measurementSeconds, double backgroundSeconds) {
     return backgroundSeconds > 0 ? measurementSeconds / backgroundSeconds : 0;
 }
 
-void ComputeNetSpectrum(const int32_t* gross, const int32_t* background, double scale, NetSpectrum& net) {
+void ComputeNetSpectrum(const ChannelCount* gross, const ChannelCount* background, double scale, NetSpectrum& net) {
     for (int x = 0; x < SpectrumChannels; ++x) {
-        const double n = static_cast<uint32_t>(gross[x]);
-        const double b = static_cast<uint32_t>(background[x]);
+        const double n = static_cast<double>(CountValue(gross[x]));
+        const double b = static_cast<double>(CountValue(background[x]));
         net.counts[x] = n - scale * b;
         net.variances[x] = n + scale * scale * b;
     }

@@ -22,9 +22,9 @@ struct NetSpectrum {
 
 // Fills net from channels 0..1023 of gross and background (counts read as unsigned, as the fit
 // reads them) with the background scaled by scale. Allocates nothing.
-void ComputeNetSpectrum(const int32_t* gross, const int32_t* background, double scale, NetSpectrum& net);
+void ComputeNetSpectrum(const ChannelCount* gross, const ChannelCount* background, double scale, NetSpectrum& net);
 
 // The background count of a channel scaled to the measurement, as the spectrum view draws it.
-inline double ScaledBackground(int32_t background, double scale) {
-    return scale * static_cast<uint32_t>(background);
+inline double ScaledBackground(ChannelCount background, double scale) {
+    return scale * static_cast<double>(CountValue(background));
 }

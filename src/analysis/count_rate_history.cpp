@@ -11,10 +11,10 @@ void CountRateHistory::Clear() {
     seconds_.clear();
     buffersInSecond_ = 0;
     totalAtSecond_ = 0;
-    windowAtSecond_ = 0.0f;
+    windowAtSecond_ = 0;
 }
 
-void CountRateHistory::AfterBuffer(uint32_t totalPulses, float windowPulses, bool windowInForce) {
+void CountRateHistory::AfterBuffer(uint32_t totalPulses, uint64_t windowPulses, bool windowInForce) {
     if (++buffersInSecond_ < BuffersPerSecond) return;
     RateSecond second;
     // Unsigned, so right across the counter's wrap too. A second cannot hold more pulses than
@@ -23,7 +23,7 @@ void CountRateHistory::AfterBuffer(uint32_t totalPulses, float windowPulses, boo
     second.counts = totalPulses - totalAtSecond_;
     if (second.counts > static_cast<uint32_t>(SampleRateHz)) second.counts = totalPulses;
     if (windowInForce)
-        second.windowCounts = windowPulses >= windowAtSecond_ ? windowPulses - windowAtSecond_ : windowPulses;
+        second.windowCounts = static_cast<float>(windowPulses >= windowAtSecond_ ? windowPulses - windowAtSecond_ : windowPulses);
     Append(second);
     buffersInSecond_ = 0;
     totalAtSecond_ = totalPulses;

@@ -35,7 +35,7 @@ public:
     // buffer, a second of sound, closes an entry holding the growth of the totals over that second;
     // counting buffers instead of reading a float clock keeps the seconds exact over days. Totals that
     // went back to zero within a second without a Clear count from zero.
-    void AfterBuffer(uint32_t totalPulses, float windowPulses, bool windowInForce);
+    void AfterBuffer(uint32_t totalPulses, uint64_t windowPulses, bool windowInForce);
     void Append(const RateSecond& second);
 
     size_t Seconds() const { return seconds_.size(); }
@@ -50,5 +50,5 @@ private:
     std::vector<RateSecond> seconds_;
     int buffersInSecond_ = 0;
     uint32_t totalAtSecond_ = 0;   // the totals when the current second began
-    float windowAtSecond_ = 0.0f;
+    uint64_t windowAtSecond_ = 0;
 };

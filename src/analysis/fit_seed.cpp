@@ -34,8 +34,8 @@ FitSeed SeedFrom(Count count, int32_t start, int32_t end) {
 
 }  // namespace
 
-FitSeed ComputeFitSeed(const int32_t* histogram, int32_t start, int32_t end) {
-    return SeedFrom([histogram](int32_t channel) -> double { return static_cast<uint32_t>(histogram[channel]); },
+FitSeed ComputeFitSeed(const ChannelCount* histogram, int32_t start, int32_t end) {
+    return SeedFrom([histogram](int32_t channel) -> double { return static_cast<double>(CountValue(histogram[channel])); },
                     start, end);
 }
 
@@ -43,7 +43,7 @@ FitSeed ComputeFitSeed(const double* values, int32_t start, int32_t end) {
     return SeedFrom([values](int32_t channel) { return values[channel]; }, start, end);
 }
 
-void StartFitFromSeed(PeakFit& fit, const FitSeed& seed, const int32_t* histogram, int32_t start,
+void StartFitFromSeed(PeakFit& fit, const FitSeed& seed, const ChannelCount* histogram, int32_t start,
                       int32_t end) {
     fit.SetFitStart(seed.slope, seed.offset, seed.height, seed.centre, seed.fwhm, histogram, start, end);
 }

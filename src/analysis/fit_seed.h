@@ -18,12 +18,12 @@ struct FitSeed {
 
 // Seeds a fit of channels start..end (start < end, both within 0..1024; channel 1024 reads as the
 // counter after the spectrum). Counts are read as unsigned.
-FitSeed ComputeFitSeed(const int32_t* histogram, int32_t start, int32_t end);
+FitSeed ComputeFitSeed(const ChannelCount* histogram, int32_t start, int32_t end);
 // The same from values that need not be whole or positive, such as a net spectrum's.
 FitSeed ComputeFitSeed(const double* values, int32_t start, int32_t end);
 
 // Hands the seed to the fit as its starting values over start..end.
-void StartFitFromSeed(PeakFit& fit, const FitSeed& seed, const int32_t* histogram, int32_t start,
+void StartFitFromSeed(PeakFit& fit, const FitSeed& seed, const ChannelCount* histogram, int32_t start,
                       int32_t end);
 
 // What the peak box shows until the first fit step replaces it.

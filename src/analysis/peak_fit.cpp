@@ -28,7 +28,7 @@ double& PeakFitState::Parameter(int index) {
 }
 
 void PeakFit::SetFitStart(double slope, double intercept, double amplitude, double centre, double width,
-                          const int32_t* histogram, int32_t first, int32_t last) {
+                          const ChannelCount* histogram, int32_t first, int32_t last) {
     State.slope = slope;
     State.intercept = intercept;
     State.amplitude = amplitude;
@@ -100,7 +100,7 @@ double PeakFit::FitChiSquare() {
     } else {
         if (s.histogram == nullptr) return 0;
         sum = SumOverRange([&s](double m, int32_t x) {
-            const double n = static_cast<uint32_t>(s.histogram[x]);
+            const double n = static_cast<double>(CountValue(s.histogram[x]));
             // Poisson weighting; an empty channel counts with weight one.
             return n > 0 ? (m - n) * (m - n) / n : (m - n) * (m - n);
         });

@@ -2,6 +2,8 @@
 #include <array>
 #include <cstdint>
 
+#include "dsp/capture_format.h"
+
 // Parameters are indexed in this order wherever they form a vector or matrix.
 enum FitParameter { FitSlope = 0, FitIntercept = 1, FitAmplitude = 2, FitCentre = 3, FitWidth = 4 };
 inline constexpr int FitParameterCount = 5;
@@ -18,7 +20,7 @@ struct PeakFitState {
     double step = 0.001;   // difference step of the numerical derivatives
     int32_t first = 0;     // first channel of the range
     int32_t last = 0;      // last channel of the range, inclusive (may be 1024)
-    const int32_t* histogram = nullptr;  // counts, read as unsigned
+    const ChannelCount* histogram = nullptr;  // counts, read by CountValue
     // When set, the fit reads these values in place of the counts, each weighted by its variance
     // (a net spectrum after background subtraction). Indexed by channel like the histogram.
     const double* values = nullptr;
@@ -44,7 +46,7 @@ public:
     bool RangeSet = false;  // SetFitStart has run at least once
 
     void SetFitStart(double slope, double intercept, double amplitude, double centre, double width,
-                     const int32_t* histogram, int32_t first, int32_t last);
+                     const ChannelCount* histogram, int32_t first, int32_t last);
     // Model value at channel x; raises a width below 1 to 1 for good.
     // Fits values[x], weighted by variances[x], instead of the histogram's counts from the next
     // chi-square on; nullptr for both goes back to the counts. SetFitStart leaves the choice alone.

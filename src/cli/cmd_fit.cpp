@@ -99,7 +99,7 @@ int RunFit(const FitOptions& options) {
     const std::optional<SpectrumRecord> record = ReadSpectrumRecord(options.input, &cause);
     if (!record) return Fail("cannot read " + options.input + ": " + cause);
     // The fit reads channel 1024, the counter after the spectrum, which always holds 0.
-    std::array<int32_t, HistogramStorage> histogram{};
+    std::array<ChannelCount, HistogramStorage> histogram{};
     std::copy(record->counts.begin(), record->counts.end(), histogram.begin());
 
     FitResult result;

@@ -87,8 +87,8 @@ void RegisterProcessCommand(CLI::App& app) {
         "process",
         "Run a recording through the signal path and the pulse detector, as if it came from the sound card: "
         "whole buffers of 4410 frames (0.1 s), left channel, low-pass while the filter is on. Prints the totals "
-        "as one JSON object (buffers, ignored_frames, total_pulses, window_pulses, total_time, histogram_sum, "
-        "ref_pulse). Exit status 0 on success, 2 when the recording's format is refused, 1 on any other error "
+        "as one JSON object (buffers, ignored_frames, total_pulses, window_pulses, total_time, clipped_buffers, "
+        "histogram_sum, ref_pulse). Exit status 0 on success, 2 when the recording's format is refused, 1 on any other error "
         "(a wrong argument included).");
     command->add_option("input", options->input,
                         "recording to process: 16-bit PCM at 44100 Hz, stereo (the left channel is used) or mono; "

@@ -80,7 +80,7 @@ int RunRecord(const RecordOptions& options, std::ostream& out, std::ostream& err
                           static_cast<int64_t>(wanted) * BufferFrames);
     MeasurementClock clock;
     const AcquisitionState& state = acquisition->state;
-    const std::span<const int32_t, SpectrumChannels> spectrum(state.Histogram.data(), SpectrumChannels);
+    const std::span<const ChannelCount, SpectrumChannels> spectrum(state.Histogram.data(), SpectrumChannels);
     const std::string autosavePath = AutosavePath(options);
     const auto afterBuffer = [&](uint64_t buffers) {
         progress.Update(static_cast<int64_t>(buffers) * BufferFrames);

@@ -3,7 +3,7 @@
 #include "analysis/fit_seed.h"
 #include "analysis/peak_fit.h"
 
-nlohmann::ordered_json FitReport(const std::array<int32_t, HistogramStorage>& histogram, const Selection& selection,
+nlohmann::ordered_json FitReport(const std::array<ChannelCount, HistogramStorage>& histogram, const Selection& selection,
                                  int steps, FitResult* result) {
     PeakFit fit;
     const FitSeed seed = ComputeFitSeed(histogram.data(), selection.start, selection.end);

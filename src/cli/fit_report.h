@@ -12,5 +12,5 @@
 // as the buffer cycle does (a failed step is counted and the next starts where it stopped), and
 // reports the seed, the step counts and the last completed result, which it also hands to `result`
 // when given.
-nlohmann::ordered_json FitReport(const std::array<int32_t, HistogramStorage>& histogram, const Selection& selection,
+nlohmann::ordered_json FitReport(const std::array<ChannelCount, HistogramStorage>& histogram, const Selection& selection,
                                  int steps, FitResult* result = nullptr);

@@ -1,18 +1,9 @@
 #include "cli/run_summary.h"
 
-#include <charconv>
-#include <cstdlib>
 #include <numeric>
 #include <string>
 
 #include "files/spectrum_formats.h"
-
-double ShortestDecimal(float value) {
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text - 1, value).ptr;
-    *end = '\0';
-    return std::strtod(text, nullptr);
-}
 
 nlohmann::ordered_json RunSummary(const AcquisitionState& state, const BufferLoopResult& loop) {
     const auto spectrum = state.Histogram.begin();
@@ -20,8 +11,9 @@ nlohmann::ordered_json RunSummary(const AcquisitionState& state, const BufferLoo
     summary["buffers"] = loop.buffers;
     summary["ignored_frames"] = loop.ignoredFrames;
     summary["total_pulses"] = state.TotalPulses;
-    summary["window_pulses"] = ShortestDecimal(state.WindowPulses);
-    summary["total_time"] = ShortestDecimal(state.TotalTime);
+    summary["window_pulses"] = state.WindowPulses;
+    summary["total_time"] = state.TotalTime();
+    summary["clipped_buffers"] = state.ClippedBuffers;
     summary["histogram_sum"] = std::accumulate(spectrum, spectrum + SpectrumChannels, int64_t{0});
     summary["ref_pulse"] = std::vector<double>(state.RefPulseSum.begin(), state.RefPulseSum.begin() + RefPulseLength);
     return summary;

@@ -9,12 +9,9 @@
 #include "files/stored_settings.h"
 
 // The totals of a run as JSON: buffers, ignored_frames, total_pulses, window_pulses, total_time
-// (seconds, single precision as the window keeps it), histogram_sum (channels 0..1023) and
+// (seconds, whole buffers x 0.1), clipped_buffers, histogram_sum (channels 0..1023) and
 // ref_pulse (the 200 reference-pulse sums).
 nlohmann::ordered_json RunSummary(const AcquisitionState& state, const BufferLoopResult& loop);
-
-// A single-precision value as the shortest decimal that reads back as the same float (0.1f as 0.1).
-double ShortestDecimal(float value);
 
 // Writes the run's spectrum in the format of the path's extension (.dat, .csv, .spe, .n42); on failure
 // says why on `err`.

@@ -5,6 +5,7 @@
 void RunSignalPath(const StereoFrame* frames, SignalPath& signal, AcquisitionState& state,
                    const PulseSettings& settings, bool filterOn, BufferSteps& steps) {
     signal.TakeLeftChannel(frames, BufferFrames);
+    if (TouchesSampleLimit(signal.LeftSamples.data())) ++state.ClippedBuffers;
     steps.AfterLeftChannel();
     signal.Filter(settings, filterOn, BufferFrames);
     steps.AfterFilter();
@@ -13,8 +14,8 @@ void RunSignalPath(const StereoFrame* frames, SignalPath& signal, AcquisitionSta
 }
 
 void AdvanceBufferClock(AcquisitionState& state) {
-    AdvanceBufferTime(state.TotalTime);
-    AdvanceBufferTime(state.SecondTimer);
+    ++state.Buffers;
+    ++state.SecondBuffers;
 }
 
 void ProcessCapturedBuffer(const StereoFrame* frames, SignalPath& signal, AcquisitionState& state,

@@ -5,8 +5,8 @@
 #include "dsp/signal_path.h"
 
 // The one order in which a captured buffer goes through the signal path, for the window's buffer
-// cycle and the command-line tool alike: left channel, low-pass (and the filter switch), pulse
-// detector; then the two time counters advance by 0.1 s.
+// cycle and the command-line tool alike: left channel (and its clipping count), low-pass (and the
+// filter switch), pulse detector; then the two time counters advance by one buffer.
 
 // The caller's own work between the core steps. The tool has none; the window requeues the buffer
 // (or switches device), takes a fit step and draws its views there, and counts only while running.

@@ -12,7 +12,7 @@ struct CountRates {
     std::optional<uint32_t> lastSecond;  // the one-second readout, when it fires
 };
 
-// Reads the rates. Both averages need more than 0.1 s of counting; the window rate is also kept
+// Reads the rates. Both averages need a buffer's time since the clear; the window rate is also kept
 // in state.WindowCps for the activity and the background button. The one-second readout fires
 // between 0.95 s and 1.05 s; a read after a longer gap (while the scope views were shown) gives the
 // rate over that gap, so the readout never stops for good. Firing starts a new one-second period.

@@ -143,7 +143,7 @@ private:
         if (channel < minChannel_) return;
 
         if (channel >= 0 && channel < SpectrumChannels) ++state_.Histogram[channel];
-        if (window_.Contains(channel)) state_.WindowPulses += 1.0f;
+        if (window_.Contains(channel)) ++state_.WindowPulses;
         ++state_.TotalPulses;
         ++state_.SecondPulses;
         if (i >= FirstRefPulseMaximum && i <= LastRefPulseMaximum) refPulse_.Add(i);
@@ -251,10 +251,10 @@ void DetectPulsesPerSample(const int16_t* s, AcquisitionState& state, const Puls
     scan.FinishPlainly();
 }
 
-float CountsInActivityWindow(const int32_t* counts, const AcquisitionState& state) {
+uint64_t CountsInActivityWindow(const ChannelCount* counts, const AcquisitionState& state) {
     const ActivityWindow window = ActivityWindowOf(state);
-    double sum = 0;
+    uint64_t sum = 0;
     for (int k = 0; k < SpectrumChannels; ++k)
-        if (window.Contains(k)) sum += counts[k];
-    return static_cast<float>(sum);
+        if (window.Contains(k) && counts[k] > 0) sum += static_cast<uint64_t>(counts[k]);
+    return sum;
 }

@@ -20,4 +20,4 @@ void DetectPulsesPerSample(const int16_t* samples, AcquisitionState& state, cons
 
 // The counts of channels 0..1023 of `counts` that lie in the activity window, as DetectPulses adds
 // them to WindowPulses: what the window count would be had these counts been measured.
-float CountsInActivityWindow(const int32_t* counts, const AcquisitionState& state);
+uint64_t CountsInActivityWindow(const ChannelCount* counts, const AcquisitionState& state);

@@ -18,6 +18,22 @@ int16_t LowPassStep(long double a, long double b, int16_t previous, int16_t inpu
     return y > 0 ? HighestSample : LowestSample;
 }
 
+bool TouchesSampleLimit(const int16_t* samples) {
+    // The smallest and largest sample: over a whole number of vector widths first, a loop the
+    // compiler vectorizes, then the ten samples left.
+    constexpr int Whole = BufferFrames / 16 * 16;
+    int16_t low = HighestSample, high = LowestSample;
+    for (int i = 0; i < Whole; ++i) {
+        low = std::min(low, samples[i]);
+        high = std::max(high, samples[i]);
+    }
+    for (int i = Whole; i < BufferFrames; ++i) {
+        low = std::min(low, samples[i]);
+        high = std::max(high, samples[i]);
+    }
+    return low == LowestSample || high == HighestSample;
+}
+
 void SignalPath::TakeLeftChannel(const StereoFrame* frames, int n) {
     // A pending carried value needs its buffer's samples: settle it before they are overwritten.
     if (lateCarry_.pending && lateCarry_.inPrevious) SettleCarry();

@@ -49,6 +49,10 @@ private:
     LateCarry lateCarry_;
 };
 
+// Whether any of a buffer's BufferFrames samples sits at either end of the 16-bit range. A pulse cut off there by the
+// sound card was measured too low and counted in the wrong channel: the input level is too high.
+bool TouchesSampleLimit(const int16_t* samples);
+
 // One output of the first-order RC low-pass: a·previous + b·input in extended precision,
 // truncated toward zero to a 16-bit sample.
 int16_t LowPassStep(long double a, long double b, int16_t previous, int16_t input);

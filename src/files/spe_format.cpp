@@ -60,7 +60,7 @@ std::string SpeText(const SpectrumRecord& record) {
     if (record.liveTime && record.realTime)
         text += "$MEAS_TIM:\r\n" + PlainDecimalText(*record.liveTime) + " " + PlainDecimalText(*record.realTime) + "\r\n";
     text += "$DATA:\r\n0 " + std::to_string(record.counts.size() - 1) + "\r\n";
-    for (int32_t count : record.counts) text += std::to_string(count) + "\r\n";
+    for (ChannelCount count : record.counts) text += std::to_string(count) + "\r\n";
     if (record.calibration.size() >= 2) {
         text += "$ENER_FIT:\r\n" + Coefficients({record.calibration[0], record.calibration[1]}) + "\r\n";
         text += "$MCA_CAL:\r\n" + std::to_string(record.calibration.size()) + "\r\n" +

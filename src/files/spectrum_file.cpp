@@ -47,16 +47,16 @@ void SpectrumTextReader::EndLine(int32_t count) {
     lineStarted_ = false;
 }
 
-std::string SpectrumLine(int32_t count) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%10ld", static_cast<long>(count));
+std::string SpectrumLine(ChannelCount count) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%10lld", static_cast<long long>(count));
     return text;
 }
 
-std::vector<std::string> SpectrumLines(std::span<const int32_t, SpectrumChannels> counts) {
+std::vector<std::string> SpectrumLines(std::span<const ChannelCount, SpectrumChannels> counts) {
     std::vector<std::string> lines;
     lines.reserve(counts.size());
-    for (int32_t count : counts) lines.push_back(SpectrumLine(count));
+    for (ChannelCount count : counts) lines.push_back(SpectrumLine(count));
     return lines;
 }
 
@@ -66,7 +66,7 @@ bool WriteSpectrumLines(const std::string& path, const std::vector<std::string>&
     return WriteFileReplacing(path, text, cause);
 }
 
-bool WriteSpectrumFile(const std::string& path, std::span<const int32_t, SpectrumChannels> counts, std::string* cause) {
+bool WriteSpectrumFile(const std::string& path, std::span<const ChannelCount, SpectrumChannels> counts, std::string* cause) {
     return WriteSpectrumLines(path, SpectrumLines(counts), cause);
 }
 

@@ -11,17 +11,18 @@
 #include "files/integer_text.h"
 
 // A spectrum file: 1024 lines of text, line k holding the count of channel k as "%10ld", each line
-// ending in CR LF. Nothing else: no time, no calibration.
-using SpectrumCounts = std::array<int32_t, SpectrumChannels>;
+// ending in CR LF. Nothing else: no time, no calibration. Lines are read as 32-bit values; a count past
+// them is written all the same, only longer than 10 characters.
+using SpectrumCounts = std::array<ChannelCount, SpectrumChannels>;
 
 // One line of the file without its line end: the count right-aligned in 10 characters.
-std::string SpectrumLine(int32_t count);
-std::vector<std::string> SpectrumLines(std::span<const int32_t, SpectrumChannels> counts);
+std::string SpectrumLine(ChannelCount count);
+std::vector<std::string> SpectrumLines(std::span<const ChannelCount, SpectrumChannels> counts);
 
 // Writes the lines, each followed by CR LF, through a temporary file renamed over any old one: a
 // failed write leaves an existing file as it was. Returns false, with the cause when asked, on failure.
 bool WriteSpectrumLines(const std::string& path, const std::vector<std::string>& lines, std::string* cause = nullptr);
-bool WriteSpectrumFile(const std::string& path, std::span<const int32_t, SpectrumChannels> counts,
+bool WriteSpectrumFile(const std::string& path, std::span<const ChannelCount, SpectrumChannels> counts,
                        std::string* cause = nullptr);
 
 // Reads the counts. Lines end in CR LF, LF or CR. A line that is not a whole valid 32-bit integer

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-SpectrumRecord MeasuredSpectrum(std::span<const int32_t, SpectrumChannels> counts, const MeasurementClock& clock,
+SpectrumRecord MeasuredSpectrum(std::span<const ChannelCount, SpectrumChannels> counts, const MeasurementClock& clock,
                                 uint64_t lostFrames, std::vector<double> calibration) {
     SpectrumRecord record;
     std::copy(counts.begin(), counts.end(), record.counts.begin());

@@ -25,7 +25,7 @@ struct SpectrumRecord {
 
 // A spectrum as acquired: the clock's real time, its live time less `lostFrames`, its start (to the
 // second; none before a buffer was counted, and then no times either) and the calibration in force.
-SpectrumRecord MeasuredSpectrum(std::span<const int32_t, SpectrumChannels> counts, const MeasurementClock& clock,
+SpectrumRecord MeasuredSpectrum(std::span<const ChannelCount, SpectrumChannels> counts, const MeasurementClock& clock,
                                 uint64_t lostFrames, std::vector<double> calibration);
 
 // Lower-edge coefficients of the line through two calibration points. The points are channel

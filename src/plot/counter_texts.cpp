@@ -15,7 +15,7 @@ CounterTexts ComposeCounterTexts(const AcquisitionState& state, const CountRates
     if (rates.window) texts.windowCps = Text(PrintfText("cps: %.3f [1/s]", *rates.window));
     if (rates.lastSecond)
         texts.lastSecCountSpeed = Text(PrintfText("LastSecCountSpeed: %ld [1/s]", static_cast<long>(*rates.lastSecond)));
-    texts.totalTime = Text(PrintfText("TotalTime: %.1f [s]", state.TotalTime));
+    texts.totalTime = Text(PrintfText("TotalTime: %.1f [s]", state.TotalTime()));
     texts.activityBoxVisible = calibrationInUse;
     const float activity = (state.WindowCps - state.ActBckg) * state.ActSlope;
     texts.activity = Text(PrintfText("A = %.3f [Bq]", activity));

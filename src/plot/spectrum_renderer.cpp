@@ -130,7 +130,7 @@ void SpectrumRenderer::FillDisplayValues(const SpectrumInputs& in) {
     const int n = std::clamp(in.n, 0, HistogramStorage);
     const bool net = in.background && in.subtractBackground;
     for (int i = 0; i < n; ++i) {
-        double value = static_cast<uint32_t>(in.counts[i]);
+        double value = static_cast<double>(CountValue(in.counts[i]));
         if (net && i < SpectrumChannels) value -= ScaledBackground(in.background[i], in.backgroundScale);
         DisplayValues[i] = PlottedValue(value, in.logView);
     }

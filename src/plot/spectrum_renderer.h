@@ -15,7 +15,7 @@ class QPainter;
 
 // What one spectrum draw reads besides the counters and timers of AcquisitionState.
 struct SpectrumInputs {
-    const int32_t* counts = nullptr;  // channel counters, read as unsigned 32-bit
+    const ChannelCount* counts = nullptr;  // channel counters, read by CountValue
     int n = SpectrumChannels;         // channels drawn
     bool logView = false;             // decimal logarithm of the counts instead of the counts
     int32_t selectionStart = 0;
@@ -26,7 +26,7 @@ struct SpectrumInputs {
     // A background spectrum of SpectrumChannels counts (read as unsigned), drawn scaled by
     // backgroundScale as a trace of its own; with subtractBackground it is taken off the counts
     // instead, and the net spectrum is drawn alone. Nothing of it is drawn while it is null.
-    const int32_t* background = nullptr;
+    const ChannelCount* background = nullptr;
     double backgroundScale = 0;
     bool subtractBackground = false;
     QFont font;                       // text of the plot and its extents

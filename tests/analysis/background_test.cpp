@@ -12,7 +12,7 @@
 
 namespace {
 
-using Spectrum = std::array<int32_t, HistogramStorage>;
+using Spectrum = std::array<ChannelCount, HistogramStorage>;
 
 }  // namespace
 

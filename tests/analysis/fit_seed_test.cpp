@@ -9,7 +9,7 @@
 
 namespace {
 
-using Spectrum = std::array<int32_t, HistogramStorage>;
+using Spectrum = std::array<ChannelCount, HistogramStorage>;
 
 // Net height 100 rising from channel 520 to its apex at 550 and falling to 580, on a flat 10.
 Spectrum TrianglePeak() {

@@ -11,7 +11,7 @@
 
 namespace {
 
-using Spectrum = std::array<int32_t, HistogramStorage>;
+using Spectrum = std::array<ChannelCount, HistogramStorage>;
 
 // Noise-free counts of a Gaussian (given by its FWHM) on a straight background, rounded.
 Spectrum GaussianPeak(double amplitude, double centre, double fwhm, double intercept, double slope) {

@@ -48,7 +48,7 @@ Peak FitLine(const Spectrum& s, double energyKeV) {
     const double scale = s.options.heightPerKeV / (1 << s.settings.GainShift);
     const double guess = energyKeV * scale, fwhm = synth.FwhmKeV(energyKeV) * scale;
     const auto first = static_cast<int32_t>(guess - fwhm), last = static_cast<int32_t>(guess + fwhm);
-    const int32_t* h = s.state->Histogram.data();
+    const ChannelCount* h = s.state->Histogram.data();
     PeakFit fit;
     StartFitFromSeed(fit, ComputeFitSeed(h, first, last), h, first, last);
     for (int step = 0; step < 30; ++step) EXPECT_TRUE(fit.FitPeak()) << energyKeV << " keV";

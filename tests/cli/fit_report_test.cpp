@@ -7,8 +7,8 @@
 
 namespace {
 
-std::array<int32_t, HistogramStorage> PeakOnBackground() {
-    std::array<int32_t, HistogramStorage> h{};
+std::array<ChannelCount, HistogramStorage> PeakOnBackground() {
+    std::array<ChannelCount, HistogramStorage> h{};
     for (int x = 0; x < SpectrumChannels; ++x) {
         const double d = (x - 700.4) / 30;
         h[x] = static_cast<int32_t>(std::lround(2000 * std::exp(-4 * std::log(2.0) * d * d) + 300 - x * 0.1));

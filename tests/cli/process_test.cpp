@@ -84,7 +84,7 @@ struct KnownPulses {
     static constexpr int TrailingFrames = 1000;
     static constexpr int Rise = 10;
     std::vector<StereoFrame> frames = std::vector<StereoFrame>(Buffers * BufferFrames + TrailingFrames);
-    std::array<int32_t, SpectrumChannels> expected{};
+    std::array<ChannelCount, SpectrumChannels> expected{};
     std::vector<int> maxima;
 
     KnownPulses() {
@@ -114,6 +114,32 @@ struct KnownPulses {
     }
 };
 
+TEST(Process, TenMinutesOfSoundAreSixHundredSecondsExactlyWithTheirClippedBuffers) {
+    // Summed in 0.1 s steps of single precision, 6000 buffers read 600.04 s or so.
+    TempFolder folder;
+    const std::string wav = folder.File("long.wav");
+    SF_INFO info{};
+    info.samplerate = SampleRateHz;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(wav.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    // Two seconds hold a sample clipped at an end of the range.
+    std::vector<int16_t> second(SampleRateHz, 0);
+    for (int s = 0; s < 600; ++s) {
+        second[100] = s == 3 ? 32767 : s == 7 ? -32768 : 0;
+        sf_writef_short(file, second.data(), SampleRateHz);
+    }
+    sf_close(file);
+
+    const CliRun run = RunCli("process " + Quoted(wav), folder);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto summary = nlohmann::json::parse(run.out);
+    EXPECT_EQ(summary["buffers"], 6000);
+    EXPECT_EQ(summary["total_time"].get<double>(), 600.0);
+    EXPECT_EQ(summary["clipped_buffers"], 2);
+}
+
 TEST(Process, CountsPulsesOfKnownHeightsInEveryChannel) {
     const KnownPulses pulses;
     for (const int channels : {2, 1}) {
@@ -138,9 +164,8 @@ TEST(Process, CountsPulsesOfKnownHeightsInEveryChannel) {
         EXPECT_EQ(summary["total_pulses"], pulses.maxima.size());
         EXPECT_EQ(summary["histogram_sum"], pulses.maxima.size());
         EXPECT_EQ(summary["window_pulses"], 0);
-        float time = 0;
-        for (int b = 0; b < KnownPulses::Buffers; ++b) AdvanceBufferTime(time);
-        EXPECT_EQ(summary["total_time"].get<double>(), ShortestDecimal(time));
+        EXPECT_EQ(summary["total_time"].get<double>(), KnownPulses::Buffers / 10.0);
+        EXPECT_EQ(summary["clipped_buffers"], 0);
         EXPECT_EQ(summary["ref_pulse"], pulses.RefPulse());
 
         const auto spectrum = ReadSpectrumFile(dat);

@@ -218,9 +218,25 @@ TEST(Detector, CountersAccumulateOverPulsesAndCalls) {
     for (int call = 0; call < 3; ++call) DetectPulses(s.data(), state, PulseSettings{});
     EXPECT_EQ(state.TotalPulses, 120u);
     EXPECT_EQ(state.SecondPulses, 120u);
-    EXPECT_EQ(state.WindowPulses, 30.0f);
+    EXPECT_EQ(state.WindowPulses, 30u);
     for (int k = 0; k < 40; ++k) EXPECT_EQ(state.Histogram[50 + 10 * k], 3) << k;
     EXPECT_EQ(state.RefPulseSum[100], 3.0 * (40 * 50 + 10 * 39 * 40 / 2));
+}
+
+TEST(Detector, CountersGoOnPastThirtyTwoBitsAndFloatPrecision) {
+    // A run of days: a channel past 2^31 and 2^32, a window count past 2^24 where a float stops growing.
+    Samples s(BufferFrames, 0);
+    Pulse(s, 1000, 8, 100);
+    Pulse(s, 2000, 8, 200);
+    AcquisitionState state;
+    SetCalibration(state, 50, 150);
+    state.Histogram[100] = INT32_MAX;
+    state.Histogram[200] = ChannelCount{1} << 32;
+    state.WindowPulses = uint64_t{1} << 24;
+    DetectPulses(s.data(), state, PulseSettings{});
+    EXPECT_EQ(state.Histogram[100], ChannelCount{INT32_MAX} + 1);
+    EXPECT_EQ(state.Histogram[200], (ChannelCount{1} << 32) + 1);
+    EXPECT_EQ(state.WindowPulses, (uint64_t{1} << 24) + 1);
 }
 
 }  // namespace

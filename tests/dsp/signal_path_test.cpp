@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "dsp/acquisition_state.h"
+#include "dsp/buffer_processing.h"
 #include "dsp/signal_path.h"
 
 namespace {
@@ -74,12 +75,18 @@ TEST(LowPass, PreviousBufferIsKeptAsItWasProcessed) {
     EXPECT_EQ(path.LeftSamples[1], 5);
 }
 
-TEST(BufferTime, SinglePrecisionAccumulationOfATenthOfASecond) {
-    float t = 0;
-    for (int i = 0; i < 10; ++i) AdvanceBufferTime(t);
-    EXPECT_EQ(t, 1.0000001f);
-    for (int i = 10; i < 36000; ++i) AdvanceBufferTime(t);
-    EXPECT_NEAR(t, 3601.16, 0.01);
+TEST(BufferTime, WholeBuffersGiveExactTimesOverDays) {
+    // A sum of 0.1 s steps in single precision read 3601.16 s after an hour and drifted 2.6 % in 72 h.
+    AcquisitionState state;
+    for (int i = 0; i < 10; ++i) AdvanceBufferClock(state);
+    EXPECT_EQ(state.TotalTime(), 1.0);
+    EXPECT_EQ(state.SecondTimer(), 1.0);
+    for (int i = 10; i < 36000; ++i) AdvanceBufferClock(state);
+    EXPECT_EQ(state.TotalTime(), 3600.0);
+    state.Buffers = 72 * 36000;
+    EXPECT_EQ(state.TotalTime(), 259200.0);
+    state.Buffers = 36001;
+    EXPECT_EQ(state.TotalTime(), 3600.1);
 }
 
 TEST(LowPass, HandEditedNegativeCornerStaysWithinTheSampleRange) {
@@ -99,4 +106,31 @@ TEST(LowPass, HandEditedNegativeCornerStaysWithinTheSampleRange) {
             ASSERT_LE(path.LeftSamples[i], 32767) << corner;
         }
     }
+}
+
+TEST(Clipping, ABufferTouchingEitherEndOfTheRangeIsClipped) {
+    struct Case {
+        int at;          // where the extreme sample sits; -1 for none
+        int16_t value;
+        bool clipped;
+    };
+    // Every position of a vector lane and of the tail past the last whole lane.
+    for (const Case c : {Case{-1, 0, false}, Case{0, 32767, true}, Case{17, -32768, true}, Case{4409, 32767, true},
+                         Case{4400, -32768, true}, Case{200, 32766, false}, Case{200, -32767, false}}) {
+        std::vector<int16_t> samples(BufferFrames, 100);
+        if (c.at >= 0) samples[c.at] = c.value;
+        EXPECT_EQ(TouchesSampleLimit(samples.data()), c.clipped) << c.at << " " << c.value;
+    }
+}
+
+TEST(Clipping, TheSignalPathCountsClippedBuffers) {
+    SignalPath path;
+    AcquisitionState state;
+    std::vector<StereoFrame> frames(BufferFrames, StereoFrame{0, 32767});
+    ProcessCapturedBuffer(frames.data(), path, state, PulseSettings{}, false);
+    EXPECT_EQ(state.ClippedBuffers, 0u) << "the right channel does not count";
+    frames[1234].left = -32768;
+    ProcessCapturedBuffer(frames.data(), path, state, PulseSettings{}, false);
+    ProcessCapturedBuffer(frames.data(), path, state, PulseSettings{}, true);
+    EXPECT_EQ(state.ClippedBuffers, 2u);
 }

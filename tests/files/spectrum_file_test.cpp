@@ -33,6 +33,9 @@ TEST(SpectrumLine, RightAlignedInTenCharacters) {
     EXPECT_EQ(SpectrumLine(-5), "        -5");
     EXPECT_EQ(SpectrumLine(INT32_MAX), "2147483647");
     EXPECT_EQ(SpectrumLine(INT32_MIN), "-2147483648");
+    // A channel of a long run past 32 bits prints whole, only longer.
+    EXPECT_EQ(SpectrumLine(ChannelCount{5'000'000'000}), "5000000000");
+    EXPECT_EQ(SpectrumLine(ChannelCount{12'345'678'901}), "12345678901");
 }
 
 TEST(SpectrumFile, SavedCountsComeBackExactly) {

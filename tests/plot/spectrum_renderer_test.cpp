@@ -66,7 +66,7 @@ protected:
     }
 
     std::unique_ptr<SpectrumRenderer> renderer = std::make_unique<SpectrumRenderer>();
-    std::vector<int32_t> counts = std::vector<int32_t>(HistogramStorage, 0);
+    std::vector<ChannelCount> counts = std::vector<ChannelCount>(HistogramStorage, 0);
     std::unique_ptr<AcquisitionState> stateStorage = std::make_unique<AcquisitionState>();
     AcquisitionState& state = *stateStorage;
     PeakFit fit;
@@ -105,6 +105,13 @@ TEST_F(SpectrumRendererTest, NegativeCounterIsReadAsUnsigned) {
     ASSERT_TRUE(Draw());
     EXPECT_FLOAT_EQ(renderer->DisplayValues[5], 4294967295.0f);
     EXPECT_EQ(renderer->LeftMargin, Metrics().horizontalAdvance("4294967296") + 10);
+    EXPECT_EQ(At(X(5), renderer->PlotTop + 1), Blue);
+}
+
+TEST_F(SpectrumRendererTest, CountPastThirtyTwoBitsIsPlottedWhole) {
+    counts[5] = ChannelCount{5'000'000'000};
+    ASSERT_TRUE(Draw());
+    EXPECT_FLOAT_EQ(renderer->DisplayValues[5], 5e9f);
     EXPECT_EQ(At(X(5), renderer->PlotTop + 1), Blue);
 }
 
@@ -334,7 +341,7 @@ TEST_F(SpectrumRendererTest, BusyFlagStopsTheDraw) {
     const QImage before = image;
     const int64_t left = renderer->LeftMargin;
     counts[3] = 100000;
-    state.SecondTimer = 1.0f;
+    state.SecondBuffers = 10;
     state.SecondPulses = 9;
     DrawingBusy = true;
     EXPECT_FALSE(Draw(QSize(600, 300)));
@@ -386,7 +393,7 @@ protected:
         for (int y = 0; y < image.height(); ++y) found += CountOnRow(y, 0, image.width(), Orange);
         return found;
     }
-    std::array<int32_t, SpectrumChannels> background{};
+    std::array<ChannelCount, SpectrumChannels> background{};
 };
 
 }  // namespace

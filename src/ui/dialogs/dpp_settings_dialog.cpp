@@ -2,9 +2,11 @@
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <algorithm>
+#include <initializer_list>
 
 #include "files/integer_text.h"
 #include "ui/dialogs/dialog_window.h"
@@ -19,9 +21,11 @@ TFormSettings* FormSettings = nullptr;
 namespace {
 
 // The captions were laid out for a narrower font: one that would run under its edit moves left.
-void KeepLeftOf(QLabel* caption, const QWidget* edit) {
+// Returns how far it still runs under the edit from the dialog's left edge.
+int KeepLeftOf(QLabel* caption, const QWidget* edit) {
     const int right = edit->x() - 2;
     if (caption->x() + caption->width() > right) caption->move(std::max(0, right - caption->width()), caption->y());
+    return std::max(0, caption->x() + caption->width() - right);
 }
 
 // The whole text as a plain signed decimal 32-bit integer; nothing for an empty text, any other
@@ -52,10 +56,15 @@ TFormSettings::TFormSettings(QWidget* owner, const StoredSettings& stored)
     Edit4 = MakeEdit(this, "", 128, 84, 57);
     CheckBox4 = new QCheckBox("LPF", this);
     CheckBox4->setGeometry(200, 88, 41, 17);
-    KeepLeftOf(Label4, Edit1);
-    KeepLeftOf(Label5, Edit2);
-    KeepLeftOf(Label6, Edit3);
-    KeepLeftOf(Label10, Edit4);
+    // A caption wider than the room left of its edit moves the edits and what follows them right,
+    // and the dialog grows by as much: every caption shows whole.
+    const int overrun = std::max({KeepLeftOf(Label4, Edit1), KeepLeftOf(Label5, Edit2), KeepLeftOf(Label6, Edit3),
+                                  KeepLeftOf(Label10, Edit4)});
+    if (overrun > 0) {
+        for (QWidget* control : std::initializer_list<QWidget*>{Edit1, Edit2, Edit3, Edit4, Label7, Label8, Label9, CheckBox4})
+            control->move(control->x() + overrun, control->y());
+        setFixedSize(width() + overrun, height());
+    }
     setTabOrder(Edit1, Edit2);
     setTabOrder(Edit2, Edit3);
     setTabOrder(Edit3, Edit4);
@@ -136,6 +145,13 @@ bool TFormSettings::event(QEvent* event) {
     const bool handled = QDialog::event(event);
     if (event->type() == QEvent::WindowDeactivate) FormDeactivate();
     return handled;
+}
+
+void TFormSettings::keyPressEvent(QKeyEvent* event) {
+    // The dialog hides only on losing activation or on close: Esc, wherever the focus is, does not
+    // reject it as it would a standard dialog.
+    if (event->key() == Qt::Key_Escape) return;
+    QDialog::keyPressEvent(event);
 }
 
 void TFormSettings::FormDeactivate() {

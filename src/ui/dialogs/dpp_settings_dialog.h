@@ -7,6 +7,7 @@
 #include "files/stored_settings.h"
 
 class QCheckBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 
@@ -48,6 +49,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void ShowIntegerPending(QLineEdit* edit, int32_t stored);

@@ -1,6 +1,7 @@
 #include "ui/dialogs/input_device_dialog.h"
 
 #include <QComboBox>
+#include <algorithm>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,7 +11,7 @@
 
 TFormAudio* FormAudio = nullptr;
 
-TFormAudio::TFormAudio(QWidget* owner, const std::vector<std::string>& deviceNames, PulseSettings& settings)
+TFormAudio::TFormAudio(QWidget* owner, const std::vector<CaptureDeviceEntry>& devices, PulseSettings& settings)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                          Qt::WindowCloseButtonHint),
       settings_(settings) {
@@ -27,11 +28,14 @@ TFormAudio::TFormAudio(QWidget* owner, const std::vector<std::string>& deviceNam
     // Enter in the box's edit part is not "Ok".
     Button1->setAutoDefault(false);
 
-    // One entry per capture device, in device-number order; an entry's index is its number.
-    for (const std::string& name : deviceNames) ComboBox1->addItem(QString::fromStdString(name));
-    const int current = settings_.AudioDevice;
-    if (current >= 0 && current < ComboBox1->count()) {
-        ComboBox1->setCurrentIndex(current);
+    // One entry per row of the device list, in its order; each entry stands for its row's number.
+    for (const CaptureDeviceEntry& device : devices) {
+        ComboBox1->addItem(QString::fromStdString(device.name));
+        deviceNumbers_.push_back(device.number);
+    }
+    const auto current = std::find(deviceNumbers_.begin(), deviceNumbers_.end(), settings_.AudioDevice);
+    if (current != deviceNumbers_.end()) {
+        ComboBox1->setCurrentIndex(static_cast<int>(current - deviceNumbers_.begin()));
     } else {
         // -1 (the system default) or a number that names no device: nothing is selected.
         ComboBox1->setCurrentIndex(-1);
@@ -60,8 +64,9 @@ std::optional<int32_t> TFormAudio::TakeDeviceChoice() {
 }
 
 void TFormAudio::ComboBox1Select(int index) {
-    settings_.AudioDevice = index;
-    NewDevice = index;
+    if (index < 0 || static_cast<size_t>(index) >= deviceNumbers_.size()) return;
+    settings_.AudioDevice = deviceNumbers_[static_cast<size_t>(index)];
+    NewDevice = settings_.AudioDevice;
     DeviceChanged = true;
 }
 

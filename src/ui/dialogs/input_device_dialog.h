@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/capture_device.h"
 #include "dsp/pulse_settings.h"
 
 class QComboBox;
@@ -12,13 +13,14 @@ class QPushButton;
 
 // "Select Input Device": lists the capture devices and flags the one the user picks; the buffer
 // cycle switches to it at its next buffer. The dialog knows nothing of the main window: it is
-// handed the device names and the settings record whose AudioDevice it sets.
+// handed the device list (number and name of each row, the system's devices first, then the
+// simulated sources) and the settings record whose AudioDevice it sets.
 class TFormAudio : public QDialog {
 public:
-    TFormAudio(QWidget* owner, const std::vector<std::string>& deviceNames, PulseSettings& settings);
+    TFormAudio(QWidget* owner, const std::vector<CaptureDeviceEntry>& devices, PulseSettings& settings);
     ~TFormAudio() override;
 
-    QComboBox* ComboBox1;  // the devices by number, "default windows" while none is chosen
+    QComboBox* ComboBox1;  // the device list's rows, "default windows" while none is chosen
     QPushButton* Button1;  // "Ok": hides the dialog
 
     bool DeviceChanged = false;  // a device was picked and the cycle has not switched to it yet
@@ -40,6 +42,7 @@ protected:
 
 private:
     PulseSettings& settings_;
+    std::vector<int> deviceNumbers_;  // the device number of each entry
 };
 
 // The dialog, alive for the whole run once the windows are created.

@@ -15,8 +15,8 @@ namespace {
 // A new window needs a new measuring period: the rate counts from here. The spectrum stays.
 void RestartMeasuringPeriod(AcquisitionState& state) {
     state.TotalPulses = 0;
-    state.TotalTime = 0.0f;
-    state.WindowPulses = 0.0f;
+    state.Buffers = 0;
+    state.WindowPulses = 0;
 }
 
 }  // namespace

@@ -35,16 +35,9 @@ std::function<bool(const QString& question)> TForm1::AskRestoreAutosave;
 QString TForm1::AutosavePath() const { return FromLocalPath(AutosavePathBeside(LocalPath(SettingsFilePath()))); }
 
 void TForm1::BufferMeasured(bool counted) {
-    // The device counts its lost frames per opening; the measurement needs them since Clear.
-    if (lostFramesGeneration_ != captureGeneration_) {
-        lostFramesGeneration_ = captureGeneration_;
-        lostFramesTaken_ = 0;
-    }
-    const uint64_t lost = WaveIn.LostFrames();
-    const uint64_t newlyLost = lost > lostFramesTaken_ ? lost - lostFramesTaken_ : 0;
-    lostFramesTaken_ = lost;
+    // Only sound lost while the spectrum counted shortens its live time.
     if (!counted) return;
-    LostFramesSinceClear += newlyLost;
+    LostFramesSinceClear += lostThisBuffer_;
     Clock.BufferCounted(std::chrono::system_clock::now());
     if (!AutosaveDue(Clock.Buffers(), AutosaveMinutes)) return;
     std::string cause;
@@ -83,8 +76,8 @@ void TForm1::RestoreMeasurement(const SpectrumRecord& saved) {
     const int64_t total = std::accumulate(saved.counts.begin(), saved.counts.end(), int64_t{0});
     State.TotalPulses = static_cast<uint32_t>(std::clamp<int64_t>(total, 0, UINT32_MAX));
     State.WindowPulses = CountsInActivityWindow(State.Histogram.data(), State);
-    State.TotalTime = static_cast<float>(BuffersDuration(buffers));
-    State.SecondTimer = 0.0f;
+    State.Buffers = buffers;
+    State.SecondBuffers = 0;
     State.SecondPulses = 0;
 }
 

@@ -2,6 +2,7 @@
 // path runs in its one order (RunSignalPath); the window's own steps go in between.
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 
 #include "dsp/buffer_processing.h"
@@ -61,18 +62,26 @@ void TForm1::MMWimData(const CaptureMessage& message) {
         LastWaveResult = static_cast<uint32_t>(WaveIn.UnprepareHeader(WaveHeader));
         if (LastWaveResult != 0) return;
         // Sound lost since the last buffer (ring overflow while this thread was busy, or a device
-        // overrun) is reported, never passed over in silence.
-        if (WaveIn.LostFrames() > ShownLostFrames) {
-            ShownLostFrames = WaveIn.LostFrames();
-            SetStatusText(QString("Lost frames: %1").arg(ShownLostFrames));
-        }
+        // overrun) is added up and stays in sight, never passed over in silence.
+        lostThisBuffer_ = WaveIn.LostFrames() > ShownLostFrames ? WaveIn.LostFrames() - ShownLostFrames : 0;
+        LostSinceClear += lostThisBuffer_;
+        ShownLostFrames += lostThisBuffer_;
         WindowSteps steps(*this);
         RunSignalPath(CaptureFrames.data(), Signal, State, *FormSettings, FormSettings->FilterOn(), steps);
+        ShowInputFaults();
     }
     // The clock runs on also for a notification that brought no buffer to process. The count-rate
     // history follows the clock's buffers exactly.
     AdvanceBufferClock(State);
     RateHistory.AfterBuffer(State.TotalPulses, State.WindowPulses, WindowInForce());
+}
+
+void TForm1::ShowInputFaults() {
+    QStringList faults;
+    if (LostSinceClear > 0) faults << QString("Lost frames: %1").arg(LostSinceClear);
+    if (State.ClippedBuffers > 0) faults << QString("Clipping: %1").arg(State.ClippedBuffers);
+    InputFaultField->setText(faults.join(", "));
+    InputFaultField->setVisible(!faults.isEmpty());
 }
 
 bool TForm1::WindowInForce() const { return CheckBox5->isChecked() && State.ActEmin < State.ActEmax; }

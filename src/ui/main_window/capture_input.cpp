@@ -24,8 +24,16 @@ void TForm1::ConnectCaptureInput() {
 void TForm1::OpenAudioInput(int device) {
     ReplayField->hide();
     if (OpenCapture([this, device](CaptureNotify notify) { return WaveIn.Open(device, std::move(notify)); }) ==
-        CaptureOk)
+        CaptureOk) {
         SetStatusText("Audio device is opened succesfully.");
+        ShowSimulatedSource(IsSimulatedDevice(device));
+    }
+}
+
+void TForm1::ShowSimulatedSource(bool simulated) {
+    // The panel keeps its own text; the title and a field of their own say what the sound is.
+    setWindowTitle(simulated ? QString("Halvermoss - ") + SimulatedSourceText : QString("Halvermoss"));
+    SourceField->setVisible(simulated);
 }
 
 void TForm1::OpenReplayInput() {
@@ -71,6 +79,7 @@ int TForm1::OpenCapture(const std::function<int(CaptureNotify notify)>& open) {
 
 void TForm1::CaptureStopped(int msg) {
     const QString text = QString::fromStdString(WaveIn.FaultText());
+    ShowSimulatedSource(false);
     if (msg != CaptureFinishedMessage) {
         SetStatusText("Error=" + text);
         return;
@@ -101,6 +110,7 @@ void TForm1::QueueCaptureBuffer() {
 }
 
 void TForm1::CloseAudioInput() {
+    ShowSimulatedSource(false);
     AudioClosing = true;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     WaveIn.Stop();

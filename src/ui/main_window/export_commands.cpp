@@ -53,7 +53,7 @@ void TForm1::AddExportCommand(QMenu* file) {
 }
 
 SpectrumRecord TForm1::MeasuredRecord() const {
-    const std::span<const int32_t, SpectrumChannels> counts(State.Histogram.data(), SpectrumChannels);
+    const std::span<const ChannelCount, SpectrumChannels> counts(State.Histogram.data(), SpectrumChannels);
     return MeasuredSpectrum(counts, Clock, LostFramesSinceClear,
                             CalibrationInForce(State.CalCh1, State.CalE1, State.CalCh2, State.CalE2,
                                                CheckBox5->isChecked()));

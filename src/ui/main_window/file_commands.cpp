@@ -20,6 +20,15 @@ namespace {
 const QString SpectrumFilter = "Spectrum file (*.dat)";
 // Open also takes the exported formats; the .dat entry stays the first and the default.
 const QString OpenFilter = SpectrumFilter + ";;Exported spectrum (*.n42 *.spe *.csv)";
+
+// The open dialog takes any name, as the save dialog does: "a.txt", which need not exist, opens "a.dat".
+QString AskSpectrumToOpen(QWidget* parent) {
+    QFileDialog dialog(parent, {}, {}, OpenFilter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+}
+
 QString settingsPathOverride;
 
 }  // namespace
@@ -57,7 +66,7 @@ void TForm1::FormClose() {
 void TForm1::Save1Click() {
     Memo1.clear();
     const QString chosen =
-        AskOpenFileName ? AskOpenFileName(OpenFilter) : QFileDialog::getOpenFileName(this, {}, {}, OpenFilter);
+        AskOpenFileName ? AskOpenFileName(OpenFilter) : AskSpectrumToOpen(this);
     if (chosen.isEmpty()) return;
     if (OpenExportedSpectrum(chosen)) return;
     const QString path = FromLocalPath(WithSpectrumExtension(LocalPath(chosen)));

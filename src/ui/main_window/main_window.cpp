@@ -14,7 +14,9 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QPalette>
 #include <QStatusBar>
+#include <algorithm>
 #include <stdexcept>
 
 #include "files/isotope_list.h"
@@ -175,6 +177,9 @@ void TForm1::CreateControls() {
     Label8 = MakeLabel(GroupBox4, "A = not calibrated", 6, 68);
     Button6 = MakeButton(GroupBox4, "^", 128, 66, 20, 20);
     Label10 = MakeLabel(GroupBox4, "cps = ", 152, 68);
+    // The window rate never reaches 100000 pulses/s: the box takes its widest text whole.
+    const int rateRight = Label10->x() + Label10->fontMetrics().horizontalAdvance("cps: 99999.999 [1/s]") + 8;
+    GroupBox4->resize(std::max(GroupBox4->width(), rateRight), GroupBox4->height());
     GroupBox4->setVisible(false);
 
     // The scope views lie over the upper left of the spectrum while a dialog is open.
@@ -184,6 +189,13 @@ void TForm1::CreateControls() {
     GroupBox2 = Placed(new QGroupBox("RefPulse", client), 8, 272, 137, 121);
     PaintBox3 = Placed(new PaintBox(GroupBox2), 1, 16, 134, 97);
     GroupBox2->setVisible(false);
+    // The scope boxes cover the spectrum under them, caption strips and edges included.
+    for (QGroupBox* box : {GroupBox1, GroupBox2}) {
+        QPalette face = box->palette();
+        face.setColor(QPalette::Window, face.color(QPalette::Button));
+        box->setPalette(face);
+        box->setAutoFillBackground(true);
+    }
 
     // Its caption names the view the user can switch to: "Log" while the linear view is shown.
     Button5 = MakeButton(client, "Log", 0, 0, 40, 22);
@@ -192,15 +204,20 @@ void TForm1::CreateControls() {
     StatusBar1 = statusBar();
     statusText_ = new QLabel("No audio devices detected yet.", StatusBar1);
     StatusBar1->addWidget(statusText_, 1);
-    // The replayed recording has a field of its own, so the panel's texts stay what they are.
-    ReplayField = new QLabel(StatusBar1);
-    ReplayField->setObjectName("ReplayField");
-    StatusBar1->addPermanentWidget(ReplayField);
-    ReplayField->hide();
-    BackgroundField = new QLabel(StatusBar1);
-    BackgroundField->setObjectName("BackgroundField");
-    StatusBar1->addPermanentWidget(BackgroundField);
-    BackgroundField->hide();
+    // The replayed recording, a simulated source, a background and the input's faults have fields of their own,
+    // hidden while they have nothing to say, so the panel's texts stay what they are.
+    const auto permanentField = [this](const char* name) {
+        auto* field = new QLabel(StatusBar1);
+        field->setObjectName(name);
+        StatusBar1->addPermanentWidget(field);
+        field->hide();
+        return field;
+    };
+    ReplayField = permanentField("ReplayField");
+    SourceField = permanentField("SourceField");
+    SourceField->setText(SimulatedSourceText);
+    BackgroundField = permanentField("BackgroundField");
+    InputFaultField = permanentField("InputFaultField");
 
     // The design names, for tests and tools that look controls up by name.
     const std::pair<QObject*, const char*> names[] = {
@@ -311,9 +328,7 @@ void CreateProgramWindows(std::vector<CaptureBackend*> backends) {
     }
     // The dialogs get what they need handed to them: the settings record and the device list.
     new TFormSettings(Form1, ReadSettingsFile());
-    std::vector<std::string> devices;
-    for (int i = 0; i < Form1->WaveIn.GetNumDevs(); ++i) devices.push_back(Form1->WaveIn.GetDevName(i));
-    new TFormAudio(Form1, devices, *FormSettings);
+    new TFormAudio(Form1, Form1->WaveIn.DeviceList(), *FormSettings);
 }
 
 void DestroyProgramWindows() {

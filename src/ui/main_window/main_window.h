@@ -41,6 +41,9 @@ class QStatusBar;
 class CountRateWindow;
 class PaintBox;
 
+// What the title and the status bar say while a simulated source stands in for a detector.
+inline constexpr const char* SimulatedSourceText = "Simulated detector";
+
 // Number of the device's buffer-done message; the capture notification is posted as this event.
 inline constexpr int MM_WIM_DATA = 960;
 
@@ -150,6 +153,10 @@ public:
     QAction *OpenBackground1, *CloseBackground1;
     QAction* SubtractBackground1;
     QLabel* BackgroundField;
+    QLabel* SourceField;  // status-bar field: "Simulated detector" while a simulated source is open
+    // Status-bar field: the sound lost ("Lost frames: N") and the buffers clipped at the input
+    // ("Clipping: N") since Clear, from the first of either on.
+    QLabel* InputFaultField;
     QStringList Memo2;  // line buffer of the isotope list
     std::vector<std::string> IsotopeLines;  // the same lines, as the peak naming reads them
     QStringList Memo1;  // line buffer of the spectrum file commands
@@ -207,7 +214,7 @@ public:
     void ShowBufferViews();
 
     // Spectrum view: drawing, mouse selection and readout, window size, acquisition controls.
-    void DrawSpectrum(PaintBox* box, const int32_t* counts, int n);
+    void DrawSpectrum(PaintBox* box, const ChannelCount* counts, int n);
     void PaintBox2MouseDown(Qt::MouseButton button, int64_t x);
     void PaintBox2MouseMove(int64_t x);
     void PaintBox2MouseUp(Qt::MouseButton button, int64_t x);
@@ -250,7 +257,7 @@ public:
     void Button6Click();
 
     // The measurement's times beside the spectrum: the buffers counted since Clear and the start, and
-    // the frames the device lost meanwhile, summed over every opening.
+    // the frames the device lost while they were counted, summed over every opening.
     MeasurementClock Clock;
     uint64_t LostFramesSinceClear = 0;
     void BufferMeasured(bool counted);  // after each buffer: the clock, lost frames, autosave when due
@@ -275,7 +282,8 @@ public:
     WaveFormatRecord WaveFormat;
     uint32_t LastWaveResult = 0;
     CaptureHeader WaveHeader;
-    uint64_t ShownLostFrames = 0;  // lost frames of this opening already shown in the status bar
+    uint64_t ShownLostFrames = 0;  // lost frames of this opening already added to LostSinceClear
+    uint64_t LostSinceClear = 0;   // frames lost since Clear, over every opening
     ReplayBackend Replay;          // the recording File > "Replay recording..." plays
 
     // Program-wide state shared by the handlers and the buffer cycle.
@@ -300,6 +308,10 @@ public:
     CountRateWindow* FormCountRate;
     // A calibration and an activity window are in force: the detector counts WindowPulses.
     bool WindowInForce() const;
+    // The input fault field from LostSinceClear and State.ClippedBuffers.
+    void ShowInputFaults();
+    // The title and SourceField say whether the sound comes from a simulated source.
+    void ShowSimulatedSource(bool simulated);
 
 protected:
     bool event(QEvent* event) override;
@@ -326,8 +338,7 @@ private:
     uint64_t captureGeneration_ = 0;
     // Once a replay has ended no buffer comes to take a device choice, so this does, at a buffer's pace.
     QTimer deviceChoiceTimer_;
-    uint64_t lostFramesGeneration_ = 0;  // the opening whose lost frames lostFramesTaken_ holds
-    uint64_t lostFramesTaken_ = 0;       // of them, those already added to LostFramesSinceClear
+    uint64_t lostThisBuffer_ = 0;  // frames lost since the previous buffer (the cycle's own count)
 };
 
 // The main window, alive for the whole run (the dialogs declare theirs).

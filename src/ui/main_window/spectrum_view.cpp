@@ -42,7 +42,7 @@ void TForm1::ConnectSpectrumView() {
     connect(Button10, &QPushButton::clicked, this, [this] { Button10Click(); });
 }
 
-void TForm1::DrawSpectrum(PaintBox* box, const int32_t* counts, int n) {
+void TForm1::DrawSpectrum(PaintBox* box, const ChannelCount* counts, int n) {
     SpectrumInputs in;
     in.counts = counts;
     in.n = n;
@@ -114,7 +114,7 @@ void TForm1::PaintBox2MouseUp(Qt::MouseButton button, int64_t x) {
         GroupBox5->setVisible(true);
         Button1->setEnabled(true);
         Button2->setEnabled(true);
-        const int32_t* counts = State.Histogram.data();
+        const ChannelCount* counts = State.Histogram.data();
         // While the background is subtracted the seed, like every fit step, reads the net spectrum.
         SelectFitValues();
         const FitSeed seed = SubtractingBackground() ? ComputeFitSeed(Net.counts.data(), selection.start, selection.end)
@@ -141,9 +141,10 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 }
 
 void TForm1::FormResize() {
-    // The plots follow the window; their positions stay where the design put them.
-    const int w = width();
-    const int h = height();
+    // The plots follow the window's outer frame, title bar and borders included; their positions
+    // stay where the design put them.
+    const int w = frameGeometry().width();
+    const int h = frameGeometry().height();
     PaintBox2->resize(w - 44, h - PaintBox2->y() - 100);
     GroupBox1->resize(w - 26, GroupBox1->height());
     PaintBox1->resize(w - 27, PaintBox1->height());
@@ -160,8 +161,11 @@ void TForm1::Button8Click() {
     State.Histogram.fill(0);
     State.RefPulseSum.fill(0.0);
     State.TotalPulses = 0;
-    State.TotalTime = 0.0f;
-    State.WindowPulses = 0.0f;
+    State.Buffers = 0;
+    State.WindowPulses = 0;
+    State.ClippedBuffers = 0;
+    LostSinceClear = 0;
+    ShowInputFaults();
     RateHistory.Clear();
     Clock.Clear();
     LostFramesSinceClear = 0;

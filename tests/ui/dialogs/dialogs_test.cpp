@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <functional>
+#include <initializer_list>
+#include <QLabel>
 
 #include "ui/dialogs/input_device_dialog.h"
 #include "ui/dialogs/dpp_settings_dialog.h"
@@ -18,6 +20,7 @@
 #include "ui/main_window_fixture.h"
 #include "ui/widgets/numeric_edit.h"
 #include "ui/widgets/paint_box.h"
+#include "ui/widgets/control_maker.h"
 #include "plot/drawing_busy.h"
 #include "ui/typing.h"
 
@@ -154,6 +157,53 @@ TEST_F(DialogTest, SettingsDialogOpensCentredAndLeavingItKeepsTheOldValue) {
     EXPECT_EQ(FormSettings->MinPulseHeight, 12);
 }
 
+TEST_F(DialogTest, EscInTheSettingsDialogHidesNothing) {
+    // The dialog hides on losing activation or on close, wherever the focus is when Esc comes.
+    for (QWidget* focus : std::initializer_list<QWidget*>{FormSettings->CheckBox4, FormSettings->Edit1, FormSettings}) {
+        Open(Form1->DigitalP1, FormSettings);
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_Escape);
+        EXPECT_TRUE(FormSettings->isVisible()) << focus->objectName().toStdString();
+        FormSettings->close();
+        EXPECT_FALSE(FormSettings->isVisible()) << "closing still hides it";
+    }
+}
+
+TEST_F(DialogTest, CaptionsShowWholeAtTheApplicationFont) {
+    // Each caption ends left of its edit; the units and the check box end inside the dialog.
+    const std::pair<QLabel*, QWidget*> captions[] = {{FormSettings->Label4, FormSettings->Edit1},
+                                                     {FormSettings->Label5, FormSettings->Edit2},
+                                                     {FormSettings->Label6, FormSettings->Edit3},
+                                                     {FormSettings->Label10, FormSettings->Edit4}};
+    for (const auto& [caption, edit] : captions) {
+        EXPECT_GE(caption->x(), 0) << caption->text().toStdString();
+        EXPECT_GE(caption->width(), caption->sizeHint().width()) << caption->text().toStdString();
+        EXPECT_LT(caption->geometry().right(), edit->x()) << caption->text().toStdString();
+    }
+    for (QWidget* right : std::initializer_list<QWidget*>{FormSettings->Label7, FormSettings->Label9, FormSettings->CheckBox4})
+        EXPECT_LE(right->x() + right->sizeHint().width(), FormSettings->width());
+    // The activity box holds its widest rate text.
+    SetCaption(Form1->Label10, "cps: 99999.999 [1/s]");
+    EXPECT_LT(Form1->Label10->geometry().right(), Form1->GroupBox4->contentsRect().right());
+}
+
+TEST_F(DialogTest, ScopeBoxesCoverTheSpectrumUnderThemWithTheButtonFace) {
+    Form1->show();
+    backend.PushBuffer(0);
+    Deliver();  // the spectrum, white, under where the boxes will be
+    FormSettings->show();
+    backend.PushBuffer(0);
+    Deliver();
+    const QImage window = Form1->centralWidget()->grab().toImage();
+    const QRgb face = Form1->palette().color(QPalette::Button).rgb();
+    const QPoint box = Form1->GroupBox1->pos();
+    EXPECT_EQ(window.pixel(box + QPoint(400, 4)), face) << "the caption strip";
+    // Under the input view the style shades the box's inside a little: the spectrum's white is gone.
+    EXPECT_NE(window.pixel(box + QPoint(400, Form1->PaintBox1->geometry().bottom() + 3)), qRgb(255, 255, 255))
+        << "below the input view";
+    EXPECT_EQ(window.pixel(Form1->GroupBox2->pos() + QPoint(60, 4)), face) << "the RefPulse caption strip";
+}
+
 TEST_F(DialogTest, ErrorMessageOverTheSettingsDialogDoesNotHideIt) {
     Open(Form1->DigitalP1, FormSettings);
     bool shownDuringMessage = false;
@@ -188,7 +238,7 @@ TEST_F(DialogTest, ScopeViewsReplaceTheSpectrumWhileADialogIsShown) {
     ASSERT_EQ(refPulse.size(), Form1->PaintBox3->size());
     EXPECT_EQ(refPulse.pixel(20, refPulse.height() - 1), qRgb(0, 0, 255)) << "the cleared sum lies at the bottom";
     EXPECT_FALSE(DrawingBusy);
-    EXPECT_EQ(Form1->State.TotalTime, 0.1f);
+    EXPECT_EQ(Form1->State.TotalTime(), 0.1);
 
     // Shown anew, the input view starts blank: the trace drawn before it was hidden is gone.
     FormSettings->hide();
@@ -256,12 +306,31 @@ TEST_F(DialogTest, DeviceDialogHidesOnOkEscAndDeactivationKeepingTheChoice) {
     }
 }
 
+TEST_F(DialogTest, DeviceEntriesStandForTheNumbersOfTheirRows) {
+    // The default input first, then another card, then the simulated source under its own number.
+    const std::vector<CaptureDeviceEntry> rows = {{0, "default"}, {1, "USB Audio"}, {SimulatedDeviceFirst, "Simulated detector"}};
+    TFormAudio* const program = FormAudio;
+    FormSettings->AudioDevice = SimulatedDeviceFirst;
+    {
+        TFormAudio dialog(Form1, rows, *FormSettings);
+        ASSERT_EQ(dialog.ComboBox1->count(), 3);
+        EXPECT_EQ(dialog.ComboBox1->currentIndex(), 2);
+        EXPECT_EQ(dialog.ComboBox1->currentText(), "Simulated detector");
+        for (const auto& [row, number] : {std::pair{0, 0}, std::pair{2, SimulatedDeviceFirst}, std::pair{1, 1}}) {
+            emit dialog.ComboBox1->activated(row);
+            EXPECT_EQ(dialog.TakeDeviceChoice(), number) << row;
+            EXPECT_EQ(FormSettings->AudioDevice, number) << row;
+        }
+    }
+    FormAudio = program;
+}
+
 TEST_F(DialogTest, DeviceBoxShowsDefaultTextWhenTheStoredNumberNamesNoEntry) {
     TFormAudio* const program = FormAudio;
     for (int stored : {-1, 3}) {
         FormSettings->AudioDevice = stored;
         {
-            TFormAudio dialog(Form1, {Form1->WaveIn.GetDevName(0)}, *FormSettings);
+            TFormAudio dialog(Form1, {{0, Form1->WaveIn.GetDevName(0)}}, *FormSettings);
             EXPECT_EQ(dialog.ComboBox1->currentIndex(), -1) << stored;
             EXPECT_EQ(dialog.ComboBox1->currentText(), "default windows") << stored;
         }

@@ -24,10 +24,10 @@ protected:
     }
     static void SetCounters(AcquisitionState& s) {
         s.TotalPulses = 50;
-        s.TotalTime = 5.0f;
+        s.Buffers = 50;
         s.WindowPulses = 3.0f;
         s.SecondPulses = 4;
-        s.SecondTimer = 0.5f;
+        s.SecondBuffers = 5;
     }
 };
 
@@ -58,10 +58,10 @@ TEST_F(ActivityBoxTest, LeavingAWindowBoundStartsANewPeriodEvenUnchanged) {
         EXPECT_EQ(s.ActEmin, c.emin) << c.text;
         EXPECT_EQ(s.ActEmax, c.emax) << c.text;
         EXPECT_EQ(s.TotalPulses, 0u) << c.text;
-        EXPECT_EQ(s.TotalTime, 0.0f) << c.text;
+        EXPECT_EQ(s.TotalTime(), 0.0) << c.text;
         EXPECT_EQ(s.WindowPulses, 0.0f) << c.text;
         EXPECT_EQ(s.SecondPulses, 4u) << "the one-second readout goes on";
-        EXPECT_EQ(s.SecondTimer, 0.5f);
+        EXPECT_EQ(s.SecondTimer(), 0.5);
         EXPECT_EQ(s.Histogram[300], 7) << "the spectrum stays";
     }
     EXPECT_EQ(Form1->Edit1->text(), "250");
@@ -82,7 +82,7 @@ TEST_F(ActivityBoxTest, BackgroundAndFactorTakeFractionsAndKeepThePeriod) {
     EXPECT_EQ(Form1->Edit4->text(), "0,100000001490116");
     EXPECT_FALSE(IsEditPending(Form1->Edit3));
     EXPECT_EQ(s.TotalPulses, 50u);
-    EXPECT_EQ(s.TotalTime, 5.0f);
+    EXPECT_EQ(s.TotalTime(), 5.0);
 
     // Letters and a full stop in a bound insert nothing; a text that is no number stores nothing.
     Retype(Form1->Edit1, "1a.-");

@@ -97,7 +97,7 @@ TEST_F(AutosaveTest, ARunLeftBehindIsOfferedAndYesGoesOnWhereItStopped) {
         EXPECT_EQ(state.Histogram[499], 2);
         EXPECT_EQ(state.Histogram[500], 0);
         EXPECT_EQ(state.TotalPulses, 1000u);
-        EXPECT_FLOAT_EQ(state.TotalTime, 600.0f);
+        EXPECT_EQ(state.TotalTime(), 600.0);
         Cycle();
         // The run goes on: one more buffer on the saved times, the start kept.
         const SpectrumRecord now = Form1->MeasuredRecord();

@@ -54,8 +54,8 @@ TEST_F(MainWindowTest, CycleTakesTheLeftChannelAndRequeuesTheBuffer) {
     EXPECT_EQ(Form1->Signal.FilteredSamples[BufferFrames - 1], 997);
     EXPECT_TRUE(Form1->WaveHeader.flags & HeaderQueued);
     EXPECT_EQ(Form1->WaveHeader.bufferLength, 17640u);
-    EXPECT_EQ(Form1->State.TotalTime, 0.1f);
-    EXPECT_EQ(Form1->State.SecondTimer, 0.1f);
+    EXPECT_EQ(Form1->State.TotalTime(), 0.1);
+    EXPECT_EQ(Form1->State.SecondTimer(), 0.1);
 }
 
 TEST_F(MainWindowTest, BuffersWaitingInTheRingAreEachProcessedOnceInOrder) {
@@ -63,7 +63,7 @@ TEST_F(MainWindowTest, BuffersWaitingInTheRingAreEachProcessedOnceInOrder) {
     Deliver();
     EXPECT_EQ(Form1->Signal.LeftSamples[0], 3);
     EXPECT_EQ(Form1->Signal.PrevLeftSamples[0], 2);
-    EXPECT_FLOAT_EQ(Form1->State.TotalTime, 0.3f);
+    EXPECT_EQ(Form1->State.TotalTime(), 0.3);
     EXPECT_EQ(Form1->WaveIn.LostFrames(), 0u);
 }
 
@@ -79,7 +79,7 @@ TEST_F(MainWindowTest, FailedReleaseProcessesNothing) {
     // A buffer message with no finished buffer behind it: the device still holds the buffer.
     Form1->MMWimData(CaptureMessage(MM_WIM_DATA, 0));
     EXPECT_NE(Form1->LastWaveResult, 0u);
-    EXPECT_EQ(Form1->State.TotalTime, 0.0f);
+    EXPECT_EQ(Form1->State.TotalTime(), 0.0);
     EXPECT_EQ(Form1->Signal.LeftSamples[0], 0);
 }
 
@@ -89,8 +89,8 @@ TEST_F(MainWindowTest, BufferDroppedWhileClosingStillAdvancesTheClock) {
     Deliver();
     Form1->AudioClosing = false;
     EXPECT_EQ(Form1->Signal.LeftSamples[0], 0);
-    EXPECT_EQ(Form1->State.TotalTime, 0.1f);
-    EXPECT_EQ(Form1->State.SecondTimer, 0.1f);
+    EXPECT_EQ(Form1->State.TotalTime(), 0.1);
+    EXPECT_EQ(Form1->State.SecondTimer(), 0.1);
 }
 
 TEST_F(MainWindowTest, NotificationsOfAClosedOpeningAreIgnored) {
@@ -98,7 +98,7 @@ TEST_F(MainWindowTest, NotificationsOfAClosedOpeningAreIgnored) {
     Form1->CloseAudioInput();
     Form1->OpenAudioInput(0);
     Deliver();
-    EXPECT_EQ(Form1->State.TotalTime, 0.0f);
+    EXPECT_EQ(Form1->State.TotalTime(), 0.0);
     backend.PushBuffer(7);
     Deliver();
     EXPECT_EQ(Form1->Signal.LeftSamples[0], 7);
@@ -162,11 +162,19 @@ TEST(SimulatedDetector, DrivesTheCycleAboutTenTimesASecond) {
     CreateProgramWindows();
     EXPECT_EQ(Form1->StatusText(), "Audio device is opened succesfully.");
     EXPECT_EQ(Form1->WaveIn.GetDevName(SimulatedDeviceFirst), "Simulated detector");
+    // No stand-in passes for a measurement: the title and a field of the status bar say what it is.
+    EXPECT_EQ(Form1->windowTitle(), "Halvermoss - Simulated detector");
+    EXPECT_TRUE(Form1->SourceField->isVisibleTo(Form1));
+    EXPECT_EQ(Form1->SourceField->text(), "Simulated detector");
+    EXPECT_EQ(FormAudio->ComboBox1->currentText(), "Simulated detector") << "the dialog shows the row of 1000";
     QTest::qWait(2000);
     // Loose bounds: a loaded machine may deliver late, but never ten buffers a second off.
-    EXPECT_GT(Form1->State.TotalTime, 1.2f);
-    EXPECT_LT(Form1->State.TotalTime, 2.6f);
+    EXPECT_GT(Form1->State.TotalTime(), 1.2);
+    EXPECT_LT(Form1->State.TotalTime(), 2.6);
     EXPECT_EQ(Form1->WaveIn.LostFrames(), 0u);
+    Form1->CloseAudioInput();
+    EXPECT_EQ(Form1->windowTitle(), "Halvermoss");
+    EXPECT_FALSE(Form1->SourceField->isVisibleTo(Form1));
     DestroyProgramWindows();
 }
 
@@ -201,5 +209,5 @@ TEST_F(MainWindowTest, CycleCountsExactlyAsTheCommandLinePath) {
     EXPECT_EQ(Form1->State.TotalPulses, tool->TotalPulses);
     EXPECT_EQ(Form1->State.WindowPulses, tool->WindowPulses);
     EXPECT_EQ(Form1->State.RefPulseSum, tool->RefPulseSum);
-    EXPECT_EQ(Form1->State.TotalTime, tool->TotalTime);
+    EXPECT_EQ(Form1->State.TotalTime(), tool->TotalTime());
 }

@@ -1,8 +1,10 @@
-// What the status bar says when sound is lost or the device stops, and that the window lives on.
+// What the status bar says when sound is lost, clipped or the device stops, and that the window lives on.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
 
 #include "ui/dialogs/input_device_dialog.h"
 #include "ui/main_window/main_window.h"
@@ -10,36 +12,46 @@
 
 namespace {
 
-using CaptureStatusTest = MainWindowFixture;
+class CaptureStatusTest : public MainWindowFixture {
+protected:
+    static QString Faults() { return Form1->InputFaultField->isVisible() ? Form1->InputFaultField->text() : "hidden"; }
+};
 
 TEST_F(CaptureStatusTest, ABusyWindowLosesOnlyWhatTheRingCannotHoldAndSaysHowMuch) {
+    Form1->show();
     const int ringBuffers = static_cast<int>(CaptureDevice::RingFrames / BufferFrames);
     for (int b = 0; b < ringBuffers + 3; ++b) backend.PushBuffer(static_cast<int16_t>(b));
     const uint64_t lost = uint64_t{ringBuffers + 3} * BufferFrames - CaptureDevice::RingFrames;
     Deliver();
-    EXPECT_EQ(Form1->StatusText(), QString("Lost frames: %1").arg(lost));
+    EXPECT_EQ(Faults(), QString("Lost frames: %1").arg(lost));
     EXPECT_EQ(Form1->Signal.LeftSamples[0], ringBuffers - 1) << "every stored buffer was processed, in order";
-    EXPECT_NEAR(Form1->State.TotalTime, 0.1 * ringBuffers, 1e-3) << "one cycle per stored buffer";
+    EXPECT_NEAR(Form1->State.TotalTime(), 0.1 * ringBuffers, 1e-3) << "one cycle per stored buffer";
 }
 
 TEST_F(CaptureStatusTest, DeviceOverrunsAreAddedUpAndShownWhenTheyGrow) {
+    Form1->show();
+    backend.PushBuffer(1);
+    Deliver();
+    EXPECT_EQ(Faults(), "hidden") << "nothing lost, nothing to say";
     backend.sink->ReportLost(441);
     backend.PushBuffer(1);
     Deliver();
-    EXPECT_EQ(Form1->StatusText(), "Lost frames: 441");
+    EXPECT_EQ(Faults(), "Lost frames: 441");
 
     Form1->SetStatusText("something else");
     backend.PushBuffer(2);
     Deliver();
-    EXPECT_EQ(Form1->StatusText(), "something else") << "no new loss, nothing to say";
+    EXPECT_EQ(Form1->StatusText(), "something else") << "the panel keeps its own texts";
+    EXPECT_EQ(Faults(), "Lost frames: 441");
 
     backend.sink->ReportLost(9);
     backend.PushBuffer(3);
     Deliver();
-    EXPECT_EQ(Form1->StatusText(), "Lost frames: 450");
+    EXPECT_EQ(Faults(), "Lost frames: 450");
 }
 
-TEST_F(CaptureStatusTest, TheCountStartsAfreshWithEveryOpening) {
+TEST_F(CaptureStatusTest, LossesAddUpOverOpeningsUntilClear) {
+    Form1->show();
     backend.sink->ReportLost(441);
     FormAudio->NewDevice = 0;
     FormAudio->DeviceChanged = true;
@@ -49,7 +61,51 @@ TEST_F(CaptureStatusTest, TheCountStartsAfreshWithEveryOpening) {
     backend.sink->ReportLost(100);
     backend.PushBuffer(2);
     Deliver();
-    EXPECT_EQ(Form1->StatusText(), "Lost frames: 100");
+    EXPECT_EQ(Faults(), "Lost frames: 541") << "the spectrum since Clear lacks both";
+    QTest::mouseClick(Form1->Button8, Qt::LeftButton);
+    EXPECT_EQ(Faults(), "hidden");
+    backend.sink->ReportLost(5);
+    backend.PushBuffer(3);
+    Deliver();
+    EXPECT_EQ(Faults(), "Lost frames: 5");
+}
+
+TEST_F(CaptureStatusTest, LossStaysInSightWhileAFitWritesTheStatusBar) {
+    // A stalled window with a selection being fitted: the fit's text takes the panel every buffer.
+    Form1->show();
+    DrawOnePixelPerChannel();
+    for (int i = 0; i < 20; ++i) Cycle(Pulses(std::vector<int>(MaxPulsesPerBuffer, 400)));
+    Drag(380, 420);
+    ASSERT_TRUE(Form1->Fit.RangeSet);
+    const int ringBuffers = static_cast<int>(CaptureDevice::RingFrames / BufferFrames);
+    for (int b = 0; b < ringBuffers + 2; ++b) backend.PushLeft(Pulses({400}));
+    Deliver();
+    const QString lost = QString("Lost frames: %1").arg(uint64_t{ringBuffers + 2} * BufferFrames - CaptureDevice::RingFrames);
+    EXPECT_NE(Form1->StatusText(), lost) << "the fit wrote its own text after the loss";
+    EXPECT_EQ(Faults(), lost);
+    for (int i = 0; i < 5; ++i) Cycle(Pulses({400}));
+    EXPECT_EQ(Faults(), lost) << "until Clear";
+}
+
+TEST_F(CaptureStatusTest, ClippedBuffersAreCountedAtEitherEndOfTheRange) {
+    Form1->show();
+    Cycle({32766, -32767});
+    EXPECT_EQ(Faults(), "hidden") << "one step short of either end is no clipping";
+    Cycle({0, 32767});
+    Cycle({-32768});
+    Cycle();
+    EXPECT_EQ(Faults(), "Clipping: 2");
+    backend.sink->ReportLost(7);
+    Cycle({-32768});
+    EXPECT_EQ(Faults(), "Lost frames: 7, Clipping: 3");
+    QTest::mouseClick(Form1->Button8, Qt::LeftButton);
+    EXPECT_EQ(Faults(), "hidden");
+    EXPECT_EQ(Form1->State.ClippedBuffers, 0u);
+}
+
+TEST_F(CaptureStatusTest, ASoundCardLeavesTheTitleAsItIs) {
+    EXPECT_EQ(Form1->windowTitle(), "Halvermoss");
+    EXPECT_FALSE(Form1->SourceField->isVisibleTo(Form1));
 }
 
 TEST_F(CaptureStatusTest, AStoppedDeviceIsReportedAndTheWindowStillClosesAndSavesItsSettings) {

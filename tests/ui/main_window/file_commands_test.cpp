@@ -2,13 +2,17 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "files/spectrum_file.h"
 #include "ui/dialogs/dpp_settings_dialog.h"
 #include "ui/main_window/main_window.h"
 #include "ui/widgets/handler_error.h"
@@ -239,3 +243,31 @@ TEST(SettingsFilePath, BesideTheExecutableUnlessOverridden) {
     EXPECT_EQ(SettingsFilePath(), QCoreApplication::applicationFilePath() + ".ini");
     SetSettingsFilePathOverride(overridden);
 }
+
+namespace {
+
+TEST_F(FileCommandsTest, TheOpenDialogTakesANameThatDoesNotExist) {
+    // "peak.txt" does not exist; the name chosen in the dialog opens "peak.dat" beside it.
+    Start();
+    SpectrumCounts counts{};
+    counts[7] = 77;
+    ASSERT_TRUE(WriteSpectrumFile(QFile::encodeName(folder.filePath("peak.dat")).toStdString(), counts));
+    bool accepted = false;
+    // A dialog that refuses the name warns in a box of its own: close both, so the test fails, not hangs.
+    QTimer::singleShot(1000, [] {
+        while (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(folder.filePath("peak.txt"));
+        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+        accepted = dialog->result() == QDialog::Accepted;
+    });
+    Form1->Save1Click();
+    EXPECT_TRUE(accepted) << "a standard open dialog refuses the name";
+    EXPECT_EQ(Form1->State.Histogram[7], 77);
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+}  // namespace

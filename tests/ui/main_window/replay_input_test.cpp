@@ -66,7 +66,7 @@ TEST_F(ReplayInputTest, GivesTheSpectrumProcessGivesThenStopsAndAPickedDeviceOpe
     EXPECT_EQ(Form1->State.Histogram, tool->state.Histogram);
     EXPECT_EQ(Form1->State.TotalPulses, tool->state.TotalPulses);
     EXPECT_EQ(Form1->State.RefPulseSum, tool->state.RefPulseSum);
-    EXPECT_EQ(Form1->State.TotalTime, tool->state.TotalTime) << "the partial buffer at the end is left, as process does";
+    EXPECT_EQ(Form1->State.TotalTime(), tool->state.TotalTime()) << "the partial buffer at the end is left, as process does";
 
     // No buffer comes any more, yet a device picked in the dialog is opened.
     FormAudio->ComboBox1Select(0);
@@ -79,7 +79,7 @@ TEST_F(ReplayInputTest, LoopsUntilADeviceIsPickedWhichTheCycleTakesAtItsNextBuff
     UsePace(std::chrono::milliseconds(5));
     Replay(Recording(2), true);
     EXPECT_EQ(Form1->ReplayField->text(), "Replaying take.wav (loop)");
-    ASSERT_TRUE(QTest::qWaitFor([] { return Form1->State.TotalTime > 0.65f; }, 60000)) << "past the file's end";
+    ASSERT_TRUE(QTest::qWaitFor([] { return Form1->State.TotalTime() > 0.65; }, 60000)) << "past the file's end";
     EXPECT_FALSE(Form1->StatusText().startsWith("Replay finished")) << "a looped recording has no end";
 
     FormAudio->ComboBox1Select(0);

@@ -72,8 +72,8 @@ protected:
 TEST_F(SpectrumViewTest, CycleDrawsTheSpectrumAndItsCounters) {
     Form1->State.Histogram[300] = 40;
     Form1->State.TotalPulses = 40;
-    Form1->State.TotalTime = 2.0f;
-    Form1->State.SecondTimer = 1.0f;
+    Form1->State.Buffers = 20;
+    Form1->State.SecondBuffers = 10;
     Form1->State.SecondPulses = 12;
     Cycle();
     EXPECT_EQ(Form1->SpectrumBitmap.size(), Form1->PaintBox2->size());
@@ -84,7 +84,7 @@ TEST_F(SpectrumViewTest, CycleDrawsTheSpectrumAndItsCounters) {
     EXPECT_EQ(Form1->Label23->text(), "LastSecCountSpeed: 12 [1/s]");
     EXPECT_EQ(Form1->Label3->text(), "TotalTime: 2.0 [s]");
     EXPECT_EQ(Form1->Label8->text(), "A = 0.000 [Bq]");
-    EXPECT_FLOAT_EQ(Form1->State.SecondTimer, 0.1f) << "reset by the draw, then advanced";
+    EXPECT_EQ(Form1->State.SecondTimer(), 0.1) << "reset by the draw, then advanced";
     EXPECT_FALSE(Form1->GroupBox4->isVisible());
     Form1->CheckBox5->setChecked(true);
     Cycle();
@@ -265,14 +265,14 @@ TEST_F(SpectrumViewTest, StartStopTogglesOnlyTheCaption) {
 TEST_F(SpectrumViewTest, ClearEmptiesTheSpectrumAndItsTotalsOnly) {
     AcquisitionState& s = Form1->State;
     s.TotalPulses = 50;
-    s.TotalTime = 5.0f;
+    s.Buffers = 50;
     Cycle();
     const QString meanRate = Form1->Label2->text();
     for (int i : {0, 1023, 1024, HistogramStorage - 1}) s.Histogram[i] = 9;
     s.RefPulseSum[RefPulseStorage - 1] = 2.5;
     s.WindowPulses = 3;
     s.SecondPulses = 4;
-    s.SecondTimer = 0.5f;
+    s.SecondBuffers = 5;
     Form1->SelectionStart = 10;
     Form1->SelectionEnd = 20;
     Form1->Button5->setText("Linear");
@@ -281,10 +281,10 @@ TEST_F(SpectrumViewTest, ClearEmptiesTheSpectrumAndItsTotalsOnly) {
     for (int i : {0, 1023, 1024, HistogramStorage - 1}) EXPECT_EQ(s.Histogram[i], 0) << i;
     EXPECT_EQ(s.RefPulseSum[RefPulseStorage - 1], 0.0);
     EXPECT_EQ(s.TotalPulses, 0u);
-    EXPECT_EQ(s.TotalTime, 0.0f);
+    EXPECT_EQ(s.TotalTime(), 0.0);
     EXPECT_EQ(s.WindowPulses, 0.0f);
     EXPECT_EQ(s.SecondPulses, 4u);
-    EXPECT_EQ(s.SecondTimer, 0.5f);
+    EXPECT_EQ(s.SecondTimer(), 0.5);
     EXPECT_EQ(Form1->SelectionStart, 10);
     EXPECT_EQ(Form1->SelectionEnd, 20);
     EXPECT_EQ(Form1->Button5->text(), "Linear");
@@ -313,16 +313,20 @@ TEST_F(SpectrumViewTest, GainButtonsStepThroughTheFactorsAndClear) {
 }
 
 TEST_F(SpectrumViewTest, PlotsFollowTheWindowSize) {
+    // The sizes follow the outer frame, borders included: the offscreen platform draws one of
+    // 2 pixels a side, so a client area of 1200 x 900 is a window of 1204 x 904.
     Form1->resize(1200, 900);
-    ASSERT_TRUE(QTest::qWaitFor([] { return Form1->PaintBox2->width() == 1156; }, 2000));
-    EXPECT_EQ(Form1->PaintBox2->size(), QSize(1156, 680));
+    const QSize outer = Form1->frameGeometry().size();
+    ASSERT_EQ(outer, QSize(1204, 904)) << "the test platform's frame";
+    ASSERT_TRUE(QTest::qWaitFor([] { return Form1->PaintBox2->width() == 1160; }, 2000));
+    EXPECT_EQ(Form1->PaintBox2->size(), QSize(1160, 684));
     EXPECT_EQ(Form1->PaintBox2->pos(), QPoint(16, 120));
-    EXPECT_EQ(Form1->GroupBox1->width(), 1174);
-    EXPECT_EQ(Form1->PaintBox1->width(), 1173);
-    EXPECT_EQ(Form1->GroupBox2->size(), QSize(1174, 550));
-    EXPECT_EQ(Form1->PaintBox3->size(), QSize(1171, 527));
+    EXPECT_EQ(Form1->GroupBox1->width(), 1178);
+    EXPECT_EQ(Form1->PaintBox1->width(), 1177);
+    EXPECT_EQ(Form1->GroupBox2->size(), QSize(1178, 554));
+    EXPECT_EQ(Form1->PaintBox3->size(), QSize(1175, 531));
     Cycle();
-    EXPECT_EQ(Form1->SpectrumBitmap.size(), QSize(1156, 680));
+    EXPECT_EQ(Form1->SpectrumBitmap.size(), QSize(1160, 684));
 }
 
 }  // namespace
