@@ -1,5 +1,5 @@
 #pragma once
-// Writes capture frames as a recording of the line input: 16-bit stereo WAV at the sound card's rate.
+// Recordings of the line input for tests: WAV files at the sound card's rate.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -8,13 +8,20 @@
 
 #include "dsp/capture_format.h"
 
-inline void WriteStereoWav(const std::string& path, const std::vector<StereoFrame>& frames) {
+// Creates a WAV file at the sound card's rate for a test to write into; null, failing the test, when it cannot.
+inline SNDFILE* CreateWav(const std::string& path, int channels, int subtype = SF_FORMAT_PCM_16) {
     SF_INFO info{};
     info.samplerate = SampleRateHz;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    info.channels = channels;
+    info.format = SF_FORMAT_WAV | subtype;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    EXPECT_NE(file, nullptr) << sf_strerror(nullptr);
+    return file;
+}
+
+inline void WriteStereoWav(const std::string& path, const std::vector<StereoFrame>& frames) {
+    SNDFILE* file = CreateWav(path, 2);
+    ASSERT_NE(file, nullptr);
     std::vector<int16_t> samples;
     samples.reserve(2 * frames.size());
     for (const StereoFrame& frame : frames) {

@@ -15,6 +15,7 @@
 #include "cli/run_summary.h"
 #include "dsp/buffer_processing.h"
 #include "files/spectrum_file.h"
+#include "wav_writer.h"
 
 namespace {
 
@@ -118,12 +119,8 @@ TEST(Process, TenMinutesOfSoundAreSixHundredSecondsExactlyWithTheirClippedBuffer
     // Summed in 0.1 s steps of single precision, 6000 buffers read 600.04 s or so.
     TempFolder folder;
     const std::string wav = folder.File("long.wav");
-    SF_INFO info{};
-    info.samplerate = SampleRateHz;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(wav.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    SNDFILE* file = CreateWav(wav, 1);
+    ASSERT_NE(file, nullptr);
     // Two seconds hold a sample clipped at an end of the range.
     std::vector<int16_t> second(SampleRateHz, 0);
     for (int s = 0; s < 600; ++s) {

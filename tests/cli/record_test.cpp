@@ -26,6 +26,7 @@
 #include "cli/cmd_record.h"
 #include "cli_run.h"
 #include "files/spectrum_formats.h"
+#include "wav_writer.h"
 
 namespace {
 
@@ -354,11 +355,7 @@ TEST(Record, EveryFormatHoldsTheRecordingsTimesStartAndCalibration) {
 TEST(Process, NoStartNoN42) {
     Scratch scratch;
     const std::string wav = scratch.File("plain.wav");
-    SF_INFO info{};
-    info.samplerate = SampleRateHz;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(wav.c_str(), SFM_WRITE, &info);
+    SNDFILE* file = CreateWav(wav, 2);
     ASSERT_NE(file, nullptr);
     const auto frames = SynthFrames(2, 7);
     sf_writef_short(file, reinterpret_cast<const short*>(frames.data()), static_cast<sf_count_t>(frames.size()));

@@ -92,11 +92,7 @@ TEST_F(ReplayInputTest, LoopsUntilADeviceIsPickedWhichTheCycleTakesAtItsNextBuff
 
 TEST_F(ReplayInputTest, ARefusedRecordingLeavesTheCardInUseAndSaysWhy) {
     const std::string path = folder.File("mono8.wav");
-    SF_INFO info{};
-    info.samplerate = SampleRateHz;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_U8;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    SNDFILE* file = CreateWav(path, 1, SF_FORMAT_PCM_U8);
     ASSERT_NE(file, nullptr);
     sf_close(file);
     Replay(path, false);
