@@ -55,6 +55,12 @@ PulseSynth::PulseSynth(uint64_t seed, const GammaSource& source, const Options& 
     decayFactor_ = std::exp(-1 / options.decaySamples);
     undershootFactor_ = std::exp(-1 / options.undershootSamples);
     nextArrival_ = gap_(random_);
+    // The rising edge, sin² from 0 towards 1, is the same for every pulse: worked out once.
+    riseShape_.resize(static_cast<size_t>(std::max(options.riseSamples, 0)));
+    for (size_t t = 0; t < riseShape_.size(); ++t) {
+        const double s = std::sin(std::numbers::pi / 2 * static_cast<double>(t) / options.riseSamples);
+        riseShape_[t] = s * s;
+    }
     std::normal_distribution<double> noise(0.0, options.noiseSigma);
     noiseTable_.resize(NoiseTableSize);
     for (float& value : noiseTable_) value = static_cast<float>(noise(random_));
@@ -132,8 +138,7 @@ void PulseSynth::Generate(StereoFrame* frames, int count) {
                 rising_[p] = rising_[--risingCount_];
                 continue;
             }
-            const double s = std::sin(std::numbers::pi / 2 * static_cast<double>(t) / rise);
-            v += height * s * s;
+            v += height * riseShape_[static_cast<size_t>(t)];
             ++p;
         }
         v += decaySum_ - undershootSum_;

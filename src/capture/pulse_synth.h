@@ -63,6 +63,7 @@ private:
     // generator's output. The same distribution at a fraction of the cost of a draw per sample.
     static constexpr int NoiseTableSize = 1 << 14;
     std::vector<float> noiseTable_;
+    std::vector<double> riseShape_;  // a pulse's rising edge relative to its height, per sample
     uint64_t noiseBits_ = 0;
     int noiseSlicesLeft_ = 0;
     std::exponential_distribution<double> gap_;
