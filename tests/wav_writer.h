@@ -8,10 +8,12 @@
 
 #include "dsp/capture_format.h"
 
-// Creates a WAV file at the sound card's rate for a test to write into; null, failing the test, when it cannot.
-inline SNDFILE* CreateWav(const std::string& path, int channels, int subtype = SF_FORMAT_PCM_16) {
+// Creates a WAV file (at the sound card's rate unless told) for a test to write into; null, failing the
+// test, when it cannot.
+inline SNDFILE* CreateWav(const std::string& path, int channels, int subtype = SF_FORMAT_PCM_16,
+                          int rate = SampleRateHz) {
     SF_INFO info{};
-    info.samplerate = SampleRateHz;
+    info.samplerate = rate;
     info.channels = channels;
     info.format = SF_FORMAT_WAV | subtype;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);

@@ -12,6 +12,7 @@
 #include "capture/capture_device.h"
 #include "capture/replay_backend.h"
 #include "files/temp_folder.h"
+#include "wav_writer.h"
 
 namespace {
 
@@ -19,12 +20,8 @@ namespace {
 StereoFrame Numbered(int64_t i) { return {static_cast<int16_t>(i % 30011 - 15000), static_cast<int16_t>(-(i % 257))}; }
 
 void WriteWav(const std::string& path, int64_t frames, int channels, int rate = SampleRateHz) {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    SNDFILE* file = CreateWav(path, channels, SF_FORMAT_PCM_16, rate);
+    ASSERT_NE(file, nullptr);
     std::vector<int16_t> samples;
     for (int64_t i = 0; i < frames; ++i) {
         samples.push_back(Numbered(i).left);
