@@ -77,6 +77,10 @@ void TForm1::MMWimData(const CaptureMessage& message) {
 }
 
 void TForm1::ShowInputFaults() {
+    // Most buffers lose and clip nothing: the field's text is built only when a count has moved.
+    const std::pair<uint64_t, uint64_t> counts{LostSinceClear, State.ClippedBuffers};
+    if (counts == shownInputFaults_) return;
+    shownInputFaults_ = counts;
     QStringList faults;
     if (LostSinceClear > 0) faults << QString("Lost frames: %1").arg(LostSinceClear);
     if (State.ClippedBuffers > 0) faults << QString("Clipping: %1").arg(State.ClippedBuffers);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/background.h"
@@ -339,6 +340,8 @@ private:
     // Once a replay has ended no buffer comes to take a device choice, so this does, at a buffer's pace.
     QTimer deviceChoiceTimer_;
     uint64_t lostThisBuffer_ = 0;  // frames lost since the previous buffer (the cycle's own count)
+    // The lost frames and clipped buffers the input fault field shows; none at start, when it is hidden.
+    std::pair<uint64_t, uint64_t> shownInputFaults_{0, 0};
 };
 
 // The main window, alive for the whole run (the dialogs declare theirs).
