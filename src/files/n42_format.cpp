@@ -212,6 +212,9 @@ std::optional<SpectrumRecord> ParseN42(std::string_view text, std::string* cause
             record.calibration.push_back(*value);
         }
         record.calibration = NormalisedCalibration(std::move(record.calibration));
+        // The format's polynomial has three terms; more would be energies this program can neither
+        // use nor write back.
+        if (record.calibration.size() > 3) return fail("CoefficientValues holds more than three terms");
     }
     // The measurement's own remark, not that of a calibration or an instrument.
     if (const auto measurement = FindElement(text, "RadMeasurement"))

@@ -193,6 +193,7 @@ TEST(SpectrumFormats, MalformedFilesAreRefusedWithACause) {
         {".n42", "<ChannelData compressionCode=\"CountedZeroes\">0 1025</ChannelData>"},
         {".n42", "<ChannelData>" + Repeated("1 ", 1025) + "</ChannelData>"},
         {".n42", "<ChannelData>1</ChannelData><LiveTimeDuration>600</LiveTimeDuration>"},
+        {".n42", "<ChannelData>1</ChannelData><CoefficientValues>-1.5 0.75 3 5</CoefficientValues>"},
     };
     for (const auto& c : cases) {
         std::string cause;
