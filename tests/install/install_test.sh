@@ -50,7 +50,9 @@ report=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: 
 if grep -Eq 'error|warning' <<<"$report"; then fail "desktop-file-validate: $report"; fi
 grep -qx 'Exec=halvermoss' "$desktop" && grep -qx 'Icon=halvermoss' "$desktop" || fail "the menu entry names another program or icon"
 metainfo=$prefix/share/metainfo/io.github.halvermoss.halvermoss.metainfo.xml
-appstreamcli validate --no-net "$metainfo" >"$scratch/appstream.txt" 2>&1 || fail "appstreamcli: $(cat "$scratch/appstream.txt")"
+# The whole tree: the metainfo file, and the menu entry it names.
+appstreamcli validate-tree --no-net "$scratch/root" >"$scratch/appstream.txt" 2>&1 ||
+  fail "appstreamcli: $(cat "$scratch/appstream.txt")"
 grep -q '<launchable type="desktop-id">halvermoss.desktop</launchable>' "$metainfo" || fail "metainfo names no menu entry"
 grep -q '<image>https://.*/docs/screenshot.png</image>' "$metainfo" || fail "metainfo has no screenshot"
 icon=$prefix/share/icons/hicolor/scalable/apps/halvermoss.svg
