@@ -13,6 +13,9 @@ packages=(
   xvfb xauth xdotool imagemagick x11-utils fonts-dejavu-core
   locales
   libxml2-utils
+  # Installing: the CLI's man page, the Debian package and its Depends, the validators of the menu
+  # entry and the AppStream file, and the X client that closes the window in the install test.
+  help2man file dpkg-dev desktop-file-utils appstream libx11-dev
 )
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -1,5 +1,7 @@
 #include "capture/installed_backends.h"
 
+#include <portaudio.h>
+
 #include <memory>
 
 #include "capture/portaudio_backend.h"
@@ -22,4 +24,12 @@ std::vector<CaptureBackend*> InstalledCaptureBackends() {
     std::vector<CaptureBackend*> backends{&soundSystem};
     for (const auto& detector : simulated) backends.push_back(detector.get());
     return backends;
+}
+
+std::vector<std::string> CaptureBackendDescriptions() {
+    std::string sources;
+    for (const GammaSource* source : SimulatedSources()) sources += (sources.empty() ? "" : ", ") + std::string(source->name);
+    // The version needs no started PortAudio: asking for it scans no device.
+    return {std::string("Sound card input: ") + Pa_GetVersionInfo()->versionText, "Simulated detector: " + sources,
+            "Replay of a WAV recording"};
 }

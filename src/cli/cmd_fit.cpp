@@ -12,6 +12,7 @@
 #include "cli/fit_report.h"
 #include "files/decimal_separator.h"
 #include "files/isotope_list.h"
+#include "files/program_files.h"
 #include "files/read_failure.h"
 #include "files/spectrum_formats.h"
 #include "files/stored_settings.h"
@@ -67,9 +68,12 @@ std::unique_ptr<AcquisitionState> OptionCalibration(const FitOptions& options, s
 // The fitted peak's energy and the isotope line it is named after, as the window's peak box shows
 // them; the line is null when none lies within half the FWHM.
 std::string IdentifyInReport(nlohmann::ordered_json& report, const FitResult& result, const AcquisitionState& points) {
-    const auto lines = ReadProgramIsotopeList(std::filesystem::read_symlink("/proc/self/exe").parent_path().string());
+    const ProgramPlace place = ThisProcessPlace(std::filesystem::read_symlink("/proc/self/exe").string());
+    const auto path = FindIsotopeList(place);
+    const auto lines = path ? ReadIsotopeList(*path) : std::nullopt;
     if (!lines) return std::string("cannot open the isotope list ") + IsotopeListName +
-                       " (looked for in the current folder and beside the program)";
+                       " (looked for in the current folder, beside the program, in " + UserConfigFolder(place) +
+                       " and in " + SharedDataFolder(place) + ")";
     report["energy"] = static_cast<double>(CalibrationEnergy(points, result.parameters[FitCentre]));
     const std::string line = IdentifyFittedPeak(*lines, result, points);
     report["line"] = line.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(line);

@@ -1,6 +1,5 @@
 #include "files/isotope_list.h"
 
-#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -28,9 +27,4 @@ std::vector<std::string> ParseIsotopeList(std::string_view text) {
         start = end + 1;
     }
     return lines;
-}
-
-std::optional<std::vector<std::string>> ReadProgramIsotopeList(const std::string& executableFolder) {
-    if (auto lines = ReadIsotopeList(IsotopeListName)) return lines;
-    return ReadIsotopeList((std::filesystem::path(executableFolder) / IsotopeListName).string());
 }

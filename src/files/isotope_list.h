@@ -10,7 +10,5 @@ std::optional<std::vector<std::string>> ReadIsotopeList(const std::string& path)
 // The same rules over text in memory.
 std::vector<std::string> ParseIsotopeList(std::string_view text);
 
-// The program's own list, IsotopeListName, looked up in the current folder, then in the
-// executable's folder. Nothing when neither has one.
+// The file name of the program's own list (FindIsotopeList says where it is taken from).
 inline constexpr const char* IsotopeListName = "isotopes.ini";
-std::optional<std::vector<std::string>> ReadProgramIsotopeList(const std::string& executableFolder);

@@ -7,6 +7,9 @@
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
+    // The desktop's menu entry, halvermoss.desktop: a Wayland desktop matches the window to its
+    // entry and icon by this name.
+    QGuiApplication::setDesktopFileName("halvermoss");
     // Labels are printed with a full stop whatever the user's locale; edits ask the locale themselves.
     std::setlocale(LC_NUMERIC, "C");
     try {

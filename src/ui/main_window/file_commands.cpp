@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <algorithm>
 
 #include "files/spectrum_file.h"
@@ -33,9 +34,18 @@ QString settingsPathOverride;
 
 }  // namespace
 
+ProgramPlace ThisProgramPlace() { return ThisProcessPlace(LocalPath(QCoreApplication::applicationFilePath())); }
+
 QString SettingsFilePath() {
     if (!settingsPathOverride.isEmpty()) return settingsPathOverride;
-    return FromLocalPath(SettingsFilePathFor(LocalPath(QCoreApplication::applicationFilePath())));
+    // Chosen once, so that the file read at start is the one written at close.
+    static const QString chosen = [] {
+        const QString path = FromLocalPath(ChooseSettingsFile(ThisProgramPlace()));
+        // The user's folder may not be there yet; the autosave and the close both write into it.
+        QDir().mkpath(QFileInfo(path).path());
+        return path;
+    }();
+    return chosen;
 }
 
 void SetSettingsFilePathOverride(const QString& path) { settingsPathOverride = path; }

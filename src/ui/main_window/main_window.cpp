@@ -5,8 +5,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
@@ -21,11 +19,13 @@
 
 #include "files/isotope_list.h"
 #include "ui/count_rate/count_rate_window.h"
+#include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/dialog_window.h"
 #include "ui/dialogs/dpp_settings_dialog.h"
 #include "ui/dialogs/input_device_dialog.h"
 #include "ui/widgets/control_maker.h"
 #include "ui/widgets/float_edit.h"
+#include "ui/widgets/local_path.h"
 #include "ui/widgets/locale_text.h"
 #include "ui/widgets/paint_box.h"
 
@@ -254,6 +254,9 @@ void TForm1::CreateMenu() {
     InputDevice1->setShortcut(QKeySequence("Ctrl+I"));
     CountRate1 = settings->addAction("Count rate");
     SubtractBackground1 = settings->addAction("Subtract background");
+    QMenu* help = menuBar()->addMenu("Help");
+    About1 = help->addAction("About");
+    connect(About1, &QAction::triggered, this, [this] { About1Click(); });
     connect(DigitalP1, &QAction::triggered, this, [this] { DigitalP1Click(); });
     connect(InputDevice1, &QAction::triggered, this, [this] { InputDevice1Click(); });
     connect(Replay1, &QAction::triggered, this, [this] { Replay1Click(); });
@@ -262,7 +265,7 @@ void TForm1::CreateMenu() {
          {std::pair{Save1, "Save1"}, std::pair{Save2, "Save2"}, std::pair{Replay1, "Replay1"},
           std::pair{DigitalP1, "DigitalP1"}, std::pair{InputDevice1, "InputDevice1"}, std::pair{CountRate1, "CountRate1"},
           std::pair{OpenBackground1, "OpenBackground1"}, std::pair{CloseBackground1, "CloseBackground1"},
-          std::pair{SubtractBackground1, "SubtractBackground1"}})
+          std::pair{SubtractBackground1, "SubtractBackground1"}, std::pair{About1, "About1"}})
         action->setObjectName(name);
 }
 
@@ -275,10 +278,19 @@ void TForm1::CountRate1Click() {
     FormCountRate->activateWindow();
 }
 
+void TForm1::About1Click() {
+    auto* about = new AboutDialog(this, SettingsFilePath(), IsotopeListPath);
+    about->setAttribute(Qt::WA_DeleteOnClose);
+    about->open();
+}
+
 void TForm1::LoadIsotopeList() {
-    // The list is looked up in the current folder, then beside the executable.
-    auto lines = ReadProgramIsotopeList(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
+    // The list is looked up in the current folder, beside the executable, in the user's folder, then
+    // among the installed data.
+    const auto path = FindIsotopeList(ThisProgramPlace());
+    auto lines = path ? ReadIsotopeList(*path) : std::nullopt;
     if (!lines) throw std::runtime_error(std::string("Cannot open file ") + IsotopeListName);
+    IsotopeListPath = FromLocalPath(*path);
     Memo2.clear();
     for (const auto& line : *lines) Memo2.append(QString::fromLocal8Bit(line.c_str()));
     IsotopeLines = std::move(*lines);

@@ -22,6 +22,7 @@
 #include "dsp/capture_format.h"
 #include "dsp/measurement_clock.h"
 #include "dsp/signal_path.h"
+#include "files/program_files.h"
 #include "files/spectrum_file.h"
 #include "files/spectrum_record.h"
 #include "files/stored_settings.h"
@@ -147,6 +148,7 @@ public:
     QAction *DigitalP1, *InputDevice1;    // "Settings": the two dialogs
     QAction* Replay1;     // "File": "Replay recording...", a WAV file in place of the sound card
     QAction* CountRate1;  // "Settings": "Count rate", the count-rate window
+    QAction* About1;      // "Help": "About", the version and where the program keeps its files
     QLabel* ReplayField;  // status-bar field of its own: the recording being replayed
     // A background spectrum: File > "Open background..." and "Close background", Settings >
     // "Subtract background" (checkable, usable while one is loaded), its file name in a status-bar
@@ -159,6 +161,7 @@ public:
     // ("Clipping: N") since Clear, from the first of either on.
     QLabel* InputFaultField;
     QStringList Memo2;  // line buffer of the isotope list
+    QString IsotopeListPath;  // the file it was read from
     std::vector<std::string> IsotopeLines;  // the same lines, as the peak naming reads them
     QStringList Memo1;  // line buffer of the spectrum file commands
 
@@ -208,6 +211,8 @@ public:
     void DigitalP1Click();
     void InputDevice1Click();
     void CountRate1Click();
+    // "Help" menu: the About box, window-modal, closed with OK.
+    void About1Click();
 
     // The buffer cycle, run once per finished buffer, and its views: the spectrum, or the scope
     // views while a dialog is open.
@@ -347,8 +352,11 @@ private:
 // The main window, alive for the whole run (the dialogs declare theirs).
 extern TForm1* Form1;
 
-// The settings file: the executable's path with the extension ".ini". Tests point it elsewhere;
-// an empty override goes back to the executable's.
+// Where this program runs: its executable, the current folder, the user's environment.
+ProgramPlace ThisProgramPlace();
+// The settings file: the executable's path with the extension ".ini" where the program can keep it
+// there, else the user's own (ChooseSettingsFile), chosen once a run. Tests point it elsewhere; an
+// empty override goes back to the chosen one.
 QString SettingsFilePath();
 void SetSettingsFilePathOverride(const QString& path);
 // Its contents, with the user's decimal separator (defaults for a missing file).

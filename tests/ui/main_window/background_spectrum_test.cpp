@@ -97,7 +97,7 @@ QStringList Captions(QMenu* menu) {
 
 TEST_F(BackgroundTest, MenusOfTheirOwnAndNothingOnUntilABackgroundIsLoaded) {
     const QList<QAction*> menus = Form1->menuBar()->actions();
-    ASSERT_EQ(menus.size(), 2);
+    ASSERT_EQ(menus.size(), 3);  // File, Settings, and Help with the About box
     EXPECT_EQ(Captions(menus[0]->menu()),
               QStringList({"Open", "Save", "Export...", "Replay recording...", "Open background...", "Close background"}));
     EXPECT_EQ(Captions(menus[1]->menu()).back(), "Subtract background");

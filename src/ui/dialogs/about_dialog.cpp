@@ -1,0 +1,44 @@
+#include "ui/dialogs/about_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "capture/installed_backends.h"
+
+namespace {
+
+QLabel* AddLabel(QVBoxLayout* layout, const QString& text, const char* name) {
+    auto* label = new QLabel(text);
+    label->setObjectName(name);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(label);
+    return label;
+}
+
+}  // namespace
+
+AboutDialog::AboutDialog(QWidget* owner, const QString& settingsFile, const QString& isotopeList) : QDialog(owner) {
+    setWindowTitle("About Halvermoss");
+    auto* layout = new QVBoxLayout(this);
+    VersionLabel = AddLabel(layout, "Halvermoss " HALVERMOSS_VERSION, "VersionLabel");
+    QFont title = VersionLabel->font();
+    title.setBold(true);
+    title.setPointSizeF(title.pointSizeF() * 1.5);
+    VersionLabel->setFont(title);
+    AddLabel(layout, "A gamma-ray spectrometer with a sound card as its pulse-height analyser.", "PurposeLabel");
+    layout->addSpacing(8);
+    SettingsLabel = AddLabel(layout, "Settings file: " + QDir::toNativeSeparators(settingsFile), "SettingsLabel");
+    IsotopeLabel = AddLabel(
+        layout, "Isotope list: " + (isotopeList.isEmpty() ? QString("none found") : QDir::toNativeSeparators(isotopeList)),
+        "IsotopeLabel");
+    QStringList backends{"Capture backends:"};
+    for (const std::string& line : CaptureBackendDescriptions()) backends << "    " + QString::fromStdString(line);
+    BackendsLabel = AddLabel(layout, backends.join('\n'), "BackendsLabel");
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
