@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "analysis/background.h"
@@ -247,17 +248,26 @@ int SpectrumRenderer::DrawChannelAxis(QPainter& painter, const QFontMetrics& met
         painter.drawLine(static_cast<int>(x), static_cast<int>(PlotTop), static_cast<int>(x),
                          static_cast<int>(PlotBottom));
     }
-    int labelWidth = 0;
+    const ChannelLabelKey key{inEnergy,
+                              {std::bit_cast<uint32_t>(state.CalCh1), std::bit_cast<uint32_t>(state.CalE1),
+                               std::bit_cast<uint32_t>(state.CalCh2), std::bit_cast<uint32_t>(state.CalE2)},
+                              in.n, xDiv, in.font};
+    if (!(key == channelLabelKey_)) {
+        channelLabelKey_ = key;
+        for (int i = 1; i < xDiv; ++i) {
+            const int channel = i * (in.n / xDiv);
+            const double value = inEnergy ? static_cast<double>(CalibrationEnergy(state, channel)) : channel;
+            channelLabels_[i] = Text(PrintfText("%.0f", value));
+            channelLabelWidths_[i] = metrics.horizontalAdvance(channelLabels_[i]);
+        }
+    }
     painter.setPen(ColorFromValue(Black));
     for (int i = 1; i < xDiv; ++i) {
         const int64_t x = PlotLeft + i * width / xDiv;
-        const int channel = i * (in.n / xDiv);
-        const double value = inEnergy ? static_cast<double>(CalibrationEnergy(state, channel)) : channel;
-        const QString text = Text(PrintfText("%.0f", value));
-        labelWidth = metrics.horizontalAdvance(text);
-        TextOut(painter, metrics, x - labelWidth / 2, PlotBottom + metrics.height() / 2 - 4, text, labelWidth);
+        TextOut(painter, metrics, x - channelLabelWidths_[i] / 2, PlotBottom + metrics.height() / 2 - 4,
+                channelLabels_[i], channelLabelWidths_[i]);
     }
-    return labelWidth;
+    return xDiv > 1 ? channelLabelWidths_[xDiv - 1] : 0;
 }
 
 int64_t SpectrumRenderer::TraceY(double value, double min, double max) const {

@@ -85,6 +85,19 @@ private:
     std::array<QPoint, HistogramStorage> tracePoints_{};
     std::array<QPoint, SpectrumChannels + 1> curvePoints_{};
 
+    // The channel-axis texts change only with these; they are formatted and measured once for them.
+    // The calibration is compared by its bits, so that also -0 and not-a-number count as changes.
+    struct ChannelLabelKey {
+        bool inEnergy = false;
+        std::array<uint32_t, 4> calibration{};
+        int n = -1, xDiv = 0;
+        QFont font;
+        bool operator==(const ChannelLabelKey&) const = default;
+    };
+    ChannelLabelKey channelLabelKey_;
+    std::array<QString, 8> channelLabels_;
+    std::array<int, 8> channelLabelWidths_{};
+
     // Ink of the draw under way, and of the last one, which the next draw erases. The frame and
     // the grid that only follows it are drawn alike each time and are not counted as ink.
     InkTiles ink_, lastInk_;

@@ -466,6 +466,7 @@ TEST_F(SpectrumRendererTest, DrawingOverTheLastPictureEqualsAFreshDraw) {
         if (chance(3)) std::fill(counts.begin(), counts.end(), 0);
         if (chance(5)) in.logView = !in.logView;
         if (chance(5)) in.calibrationInUse = !in.calibrationInUse;
+        if (chance(5)) state.CalE2 = static_cast<float>(channel(500, 3000));
         if (chance(6)) {
             in.selectionStart = channel(0, 1024);
             in.selectionEnd = channel(0, 1024);
