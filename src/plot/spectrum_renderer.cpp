@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "analysis/background.h"
@@ -34,11 +35,6 @@ constexpr int LogLabelStepFrom = 6;     // from a million counts on, every secon
 
 // Labels print with a full stop whatever locale the process runs in (PrintfText).
 QString Text(const std::string& text) { return QString::fromStdString(text); }
-
-// Text drawn with its top-left corner at (x, y), like a canvas text-out.
-void TextOut(QPainter& painter, const QFontMetrics& metrics, int64_t x, int64_t y, const QString& text) {
-    painter.drawText(static_cast<int>(x), static_cast<int>(y) + metrics.ascent(), text);
-}
 
 QPen SolidPen(uint32_t colour) { return QPen(ColorFromValue(colour), 1, Qt::SolidLine); }
 
@@ -74,7 +70,6 @@ bool SpectrumRenderer::DrawSpectrum(QImage& bitmap, QSize boxSize, const Spectru
     // Kept in double: a float Min + 1 would equal Min for counts of 2^24 and more.
     if (!(max > min)) max = min + 1;
 
-    bitmap.fill(ColorFromValue(White));
     // Extents at the bitmap's own resolution, the one its text is drawn at.
     const QFontMetrics metrics = bitmap.isNull() ? QFontMetrics(in.font) : QFontMetrics(in.font, &bitmap);
     // A net spectrum may go below zero, and its lowest label may then be the widest.
@@ -86,6 +81,17 @@ bool SpectrumRenderer::DrawSpectrum(QImage& bitmap, QSize boxSize, const Spectru
     PlotRight = boxSize.width() - RightMargin;
     PlotTop = VerticalMargin;
     PlotBottom = boxSize.height() - VerticalMargin;
+
+    // Mostly the picture is redrawn over the last one, erasing only where that one put its ink.
+    const bool afresh = !HoldsLastFrame(bitmap, in.logView);
+    if (afresh) {
+        bitmap.fill(ColorFromValue(White));
+        lastInk_.Reset(bitmap.size());
+        ink_.Reset(bitmap.size());
+    } else {
+        EraseLastInk(bitmap);
+        ink_.Clear();
+    }
 
     if (!bitmap.isNull()) {
         QPainter painter(&bitmap);
@@ -103,8 +109,8 @@ bool SpectrumRenderer::DrawSpectrum(QImage& bitmap, QSize boxSize, const Spectru
         if (in.selectionDragging) {
             const int64_t width = PlotRight - PlotLeft;
             painter.setPen(SolidPen(Blue));
-            painter.drawLine(static_cast<int>(PlotLeft + in.selectionStart * width / 1024), SelectionBarY,
-                             static_cast<int>(PlotLeft + in.selectionEnd * width / 1024), SelectionBarY);
+            Line(painter, QPoint(static_cast<int>(PlotLeft + in.selectionStart * width / 1024), SelectionBarY),
+                 QPoint(static_cast<int>(PlotLeft + in.selectionEnd * width / 1024), SelectionBarY));
         } else if (in.selectionStart + 2 < in.selectionEnd && in.fit) {
             DrawFittedCurve(painter, in, min, max);
         }
@@ -112,13 +118,67 @@ bool SpectrumRenderer::DrawSpectrum(QImage& bitmap, QSize boxSize, const Spectru
         painter.setPen(ColorFromValue(Black));
         const QString channelTitle = in.calibrationInUse ? QStringLiteral("  E, keV") : QStringLiteral("Channels");
         TextOut(painter, metrics, PlotRight - lastLabelWidth / 2 - TitleShift, PlotBottom + metrics.height() / 2 - 4,
-                channelTitle);
-        TextOut(painter, metrics, PlotLeft, ValueTitleY,
-                in.logView ? QStringLiteral("log10(Counts)") : QStringLiteral("Counts"));
+                channelTitle, metrics.horizontalAdvance(channelTitle));
+        const QString valueTitle = in.logView ? QStringLiteral("log10(Counts)") : QStringLiteral("Counts");
+        TextOut(painter, metrics, PlotLeft, ValueTitleY, valueTitle, metrics.horizontalAdvance(valueTitle));
     }
 
+    NoteChangedRegion(bitmap, afresh);
+    std::swap(ink_, lastInk_);
+    drawnPicture_ = bitmap.cacheKey();
+    drawnPlot_ = QRect(QPoint(static_cast<int>(PlotLeft), static_cast<int>(PlotTop)),
+                       QPoint(static_cast<int>(PlotRight), static_cast<int>(PlotBottom)));
+    drawnLog_ = in.logView;
     DrawingBusy = false;
     return true;
+}
+
+bool SpectrumRenderer::HoldsLastFrame(const QImage& bitmap, bool logView) const {
+    const QRect plot(QPoint(static_cast<int>(PlotLeft), static_cast<int>(PlotTop)),
+                     QPoint(static_cast<int>(PlotRight), static_cast<int>(PlotBottom)));
+    return !bitmap.isNull() && bitmap.cacheKey() == drawnPicture_ && plot == drawnPlot_ && logView == drawnLog_;
+}
+
+void SpectrumRenderer::EraseLastInk(QImage& bitmap) const {
+    const QRgb paper = ColorFromValue(White).rgb();
+    uchar* bits = bitmap.bits();
+    const qsizetype stride = bitmap.bytesPerLine();
+    lastInk_.ForEachRun([&](const QRect& run) {
+        for (int y = run.top(); y <= run.bottom(); ++y)
+            std::fill_n(reinterpret_cast<QRgb*>(bits + y * stride) + run.left(), run.width(), paper);
+    });
+}
+
+void SpectrumRenderer::NoteChangedRegion(const QImage& bitmap, bool drawnAfresh) {
+    if (drawnAfresh) {
+        changed_ = QRegion(bitmap.rect());
+        return;
+    }
+    // What the last draw erased and what this one inked; the last map is done with after this.
+    lastInk_.Add(ink_);
+    changedRects_.clear();
+    lastInk_.ForEachRun([&](const QRect& run) { changedRects_.push_back(run); });
+    changed_.setRects(changedRects_.data(), static_cast<int>(changedRects_.size()));
+}
+
+void SpectrumRenderer::TextOut(QPainter& painter, const QFontMetrics& metrics, int64_t x, int64_t y,
+                               const QString& text, int width) {
+    painter.drawText(static_cast<int>(x), static_cast<int>(y) + metrics.ascent(), text);
+    // Glyphs may reach a little beyond their advance and their line.
+    const int overhang = metrics.height() / 4 + 2;
+    ink_.Mark(QRect(static_cast<int>(x) - overhang, static_cast<int>(y) - overhang, width + 2 * overhang,
+                    metrics.height() + 2 * overhang));
+}
+
+void SpectrumRenderer::Line(QPainter& painter, QPoint from, QPoint to) {
+    painter.drawLine(from, to);
+    ink_.MarkLine(from, to);
+}
+
+void SpectrumRenderer::Polyline(QPainter& painter, const QPoint* points, int count) {
+    painter.drawPolyline(points, count);
+    for (int i = 1; i < count; ++i) ink_.MarkLine(points[i - 1], points[i]);
+    if (count == 1) ink_.MarkLine(points[0], points[0]);
 }
 
 int SpectrumRenderer::BackgroundTraceChannels(const SpectrumInputs& in) {
@@ -139,21 +199,25 @@ void SpectrumRenderer::FillDisplayValues(const SpectrumInputs& in) {
 }
 
 void SpectrumRenderer::DrawValueAxis(QPainter& painter, const QFontMetrics& metrics, bool logView, double min,
-                                     double max) const {
+                                     double max) {
     const int64_t height = PlotBottom - PlotTop;
     const int64_t labelSpan = height - 2 * LabelInset;
     const int64_t labelBase = PlotBottom - LabelInset;
     const QPen gridPen(ColorFromValue(Navy), 1, Qt::DotLine);
     const QPen textPen(ColorFromValue(Black));
+    // The linear grid follows the frame alone; the decades move with the largest count.
     auto gridLine = [&](int64_t y) {
         painter.setPen(gridPen);
-        painter.drawLine(static_cast<int>(PlotLeft), static_cast<int>(y), static_cast<int>(PlotRight),
-                         static_cast<int>(y));
+        const QPoint from(static_cast<int>(PlotLeft), static_cast<int>(y)), to(static_cast<int>(PlotRight), static_cast<int>(y));
+        if (logView)
+            Line(painter, from, to);
+        else
+            painter.drawLine(from, to);
     };
     auto label = [&](int64_t y, const QString& text) {
         painter.setPen(textPen);
-        TextOut(painter, metrics, PlotLeft - metrics.horizontalAdvance(text) - LabelGap, y - metrics.height() / 2,
-                text);
+        const int width = metrics.horizontalAdvance(text);
+        TextOut(painter, metrics, PlotLeft - width - LabelGap, y - metrics.height() / 2, text, width);
     };
 
     if (logView) {
@@ -173,7 +237,7 @@ void SpectrumRenderer::DrawValueAxis(QPainter& painter, const QFontMetrics& metr
 }
 
 int SpectrumRenderer::DrawChannelAxis(QPainter& painter, const QFontMetrics& metrics, const SpectrumInputs& in,
-                                      const AcquisitionState& state) const {
+                                      const AcquisitionState& state) {
     const int64_t width = PlotRight - PlotLeft;
     const int xDiv = width < NarrowPlotWidth ? 4 : 8;
     const bool inEnergy = in.calibrationInUse && CalibrationChannelsApart(state);
@@ -184,17 +248,26 @@ int SpectrumRenderer::DrawChannelAxis(QPainter& painter, const QFontMetrics& met
         painter.drawLine(static_cast<int>(x), static_cast<int>(PlotTop), static_cast<int>(x),
                          static_cast<int>(PlotBottom));
     }
-    int labelWidth = 0;
+    const ChannelLabelKey key{inEnergy,
+                              {std::bit_cast<uint32_t>(state.CalCh1), std::bit_cast<uint32_t>(state.CalE1),
+                               std::bit_cast<uint32_t>(state.CalCh2), std::bit_cast<uint32_t>(state.CalE2)},
+                              in.n, xDiv, in.font};
+    if (!(key == channelLabelKey_)) {
+        channelLabelKey_ = key;
+        for (int i = 1; i < xDiv; ++i) {
+            const int channel = i * (in.n / xDiv);
+            const double value = inEnergy ? static_cast<double>(CalibrationEnergy(state, channel)) : channel;
+            channelLabels_[i] = Text(PrintfText("%.0f", value));
+            channelLabelWidths_[i] = metrics.horizontalAdvance(channelLabels_[i]);
+        }
+    }
     painter.setPen(ColorFromValue(Black));
     for (int i = 1; i < xDiv; ++i) {
         const int64_t x = PlotLeft + i * width / xDiv;
-        const int channel = i * (in.n / xDiv);
-        const double value = inEnergy ? static_cast<double>(CalibrationEnergy(state, channel)) : channel;
-        const QString text = Text(PrintfText("%.0f", value));
-        labelWidth = metrics.horizontalAdvance(text);
-        TextOut(painter, metrics, x - labelWidth / 2, PlotBottom + metrics.height() / 2 - 4, text);
+        TextOut(painter, metrics, x - channelLabelWidths_[i] / 2, PlotBottom + metrics.height() / 2 - 4,
+                channelLabels_[i], channelLabelWidths_[i]);
     }
-    return labelWidth;
+    return xDiv > 1 ? channelLabelWidths_[xDiv - 1] : 0;
 }
 
 int64_t SpectrumRenderer::TraceY(double value, double min, double max) const {
@@ -215,7 +288,7 @@ void SpectrumRenderer::DrawBackgroundTrace(QPainter& painter, const SpectrumInpu
     if (count < 2) return;
     PlaceTracePoints(BackgroundValues.data(), count, std::clamp(in.n, 0, HistogramStorage), min, max);
     painter.setPen(SolidPen(Orange));
-    painter.drawPolyline(tracePoints_.data(), count);
+    Polyline(painter, tracePoints_.data(), count);
 }
 
 void SpectrumRenderer::DrawTrace(QPainter& painter, const SpectrumInputs& in, double min, double max) {
@@ -235,12 +308,12 @@ void SpectrumRenderer::DrawTrace(QPainter& painter, const SpectrumInputs& in, do
         const uint32_t colour = colourOf(i);
         if (colour == runColour) continue;
         painter.setPen(SolidPen(runColour));
-        painter.drawPolyline(tracePoints_.data() + runStart, i - runStart);
+        Polyline(painter, tracePoints_.data() + runStart, i - runStart);
         runStart = i - 1;
         runColour = colour;
     }
     painter.setPen(SolidPen(runColour));
-    painter.drawPolyline(tracePoints_.data() + runStart, n - runStart);
+    Polyline(painter, tracePoints_.data() + runStart, n - runStart);
 }
 
 void SpectrumRenderer::DrawFittedCurve(QPainter& painter, const SpectrumInputs& in, double min, double max) {
@@ -264,7 +337,7 @@ void SpectrumRenderer::DrawFittedCurve(QPainter& painter, const SpectrumInputs& 
         curvePoints_[count++] = QPoint(static_cast<int>(PlotLeft + k * width / n), static_cast<int>(y));
     }
     painter.setPen(SolidPen(Green));
-    painter.drawPolyline(curvePoints_.data(), count);
+    Polyline(painter, curvePoints_.data(), count);
 }
 
 std::optional<double> SpectrumRenderer::ChannelPositionAt(int64_t x) const {

@@ -2,13 +2,16 @@
 #include <QFont>
 #include <QImage>
 #include <QPoint>
+#include <QRegion>
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "analysis/peak_fit.h"
 #include "dsp/acquisition_state.h"
 #include "dsp/capture_format.h"
+#include "plot/ink_tiles.h"
 
 class QFontMetrics;
 class QPainter;
@@ -47,6 +50,8 @@ public:
     // Sizes `bitmap` to `boxSize` and draws into it; `state` gives the calibration of the axis.
     // Returns false, having changed nothing, while another drawing routine runs (DrawingBusy).
     bool DrawSpectrum(QImage& bitmap, QSize boxSize, const SpectrumInputs& in, const AcquisitionState& state);
+    // The part of the bitmap the last draw may have changed: all of it when it was drawn afresh.
+    const QRegion& ChangedRegion() const { return changed_; }
 
     // Channel under a cursor position, halves rounded up; nothing left of the plot or before
     // the first draw.
@@ -55,11 +60,20 @@ public:
     std::optional<double> ChannelPositionAt(int64_t x) const;
 
 private:
+    // Whether the bitmap still holds this renderer's last picture with the same frame and grid,
+    // so that erasing the last draw's ink leaves exactly blank paper with that frame and grid.
+    bool HoldsLastFrame(const QImage& bitmap, bool logView) const;
+    void EraseLastInk(QImage& bitmap) const;
+    void NoteChangedRegion(const QImage& bitmap, bool drawnAfresh);
+    // Text with its top-left corner at (x, y), like a canvas text-out; `width` is its advance.
+    void TextOut(QPainter& painter, const QFontMetrics& metrics, int64_t x, int64_t y, const QString& text,
+                 int width);
+    void Line(QPainter& painter, QPoint from, QPoint to);
+    void Polyline(QPainter& painter, const QPoint* points, int count);
     void FillDisplayValues(const SpectrumInputs& in);
-    void DrawValueAxis(QPainter& painter, const QFontMetrics& metrics, bool logView, double min,
-                       double max) const;
+    void DrawValueAxis(QPainter& painter, const QFontMetrics& metrics, bool logView, double min, double max);
     int DrawChannelAxis(QPainter& painter, const QFontMetrics& metrics, const SpectrumInputs& in,
-                        const AcquisitionState& state) const;
+                        const AcquisitionState& state);
     void DrawTrace(QPainter& painter, const SpectrumInputs& in, double min, double max);
     void DrawBackgroundTrace(QPainter& painter, const SpectrumInputs& in, double min, double max);
     void PlaceTracePoints(const float* values, int count, int n, double min, double max);
@@ -70,4 +84,26 @@ private:
 
     std::array<QPoint, HistogramStorage> tracePoints_{};
     std::array<QPoint, SpectrumChannels + 1> curvePoints_{};
+
+    // The channel-axis texts change only with these; they are formatted and measured once for them.
+    // The calibration is compared by its bits, so that also -0 and not-a-number count as changes.
+    struct ChannelLabelKey {
+        bool inEnergy = false;
+        std::array<uint32_t, 4> calibration{};
+        int n = -1, xDiv = 0;
+        QFont font;
+        bool operator==(const ChannelLabelKey&) const = default;
+    };
+    ChannelLabelKey channelLabelKey_;
+    std::array<QString, 8> channelLabels_;
+    std::array<int, 8> channelLabelWidths_{};
+
+    // Ink of the draw under way, and of the last one, which the next draw erases. The frame and
+    // the grid that only follows it are drawn alike each time and are not counted as ink.
+    InkTiles ink_, lastInk_;
+    qint64 drawnPicture_ = 0;  // cache key of the bitmap as the last draw left it
+    QRect drawnPlot_;
+    bool drawnLog_ = false;
+    QRegion changed_;
+    std::vector<QRect> changedRects_;
 };

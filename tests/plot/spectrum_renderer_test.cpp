@@ -4,9 +4,12 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <ostream>
+#include <random>
 #include <memory>
 #include <vector>
 
@@ -431,3 +434,67 @@ TEST_P(BackgroundDraw, SubtractionDrawsTheNetSpectrumAlone) {
 
 INSTANTIATE_TEST_SUITE_P(, BackgroundDraw, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Log" : "Linear"; });
+
+namespace {
+
+// Draws over the last picture must give, pixel for pixel, what a draw on blank paper gives, and
+// every pixel that moved must lie in the region handed to the screen. A seeded run of buffers
+// grows a spectrum while the view, the selection, the fit, the background and the calibration
+// change under it, and now and then the box is resized.
+TEST_F(SpectrumRendererTest, DrawingOverTheLastPictureEqualsAFreshDraw) {
+    std::mt19937 random(20261213);
+    auto chance = [&](int percent) { return std::uniform_int_distribution<int>(0, 99)(random) < percent; };
+    auto channel = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(random); };
+    std::array<ChannelCount, SpectrumChannels> background{};
+    for (int i = 0; i < SpectrumChannels; ++i) background[i] = channel(0, 30);
+    state.CalCh1 = 100;
+    state.CalE1 = 80;
+    state.CalCh2 = 620;
+    state.CalE2 = 661.66f;
+    fit.State.width = 40;
+    fit.State.centre = 620;
+    fit.State.amplitude = 300;
+    fit.State.intercept = 20;
+    QSize size(1007, 497);
+
+    for (int buffer = 0; buffer < 240; ++buffer) {
+        for (int pulse = 0; pulse < 300; ++pulse) {
+            const int peak = std::clamp(static_cast<int>(std::normal_distribution<double>(620, 18)(random)), 0, 1023);
+            ++counts[chance(40) ? peak : channel(0, 1023)];
+        }
+        if (chance(4)) counts[channel(0, 1023)] += channel(1, 5000);  // a jump in the scale and the margin
+        if (chance(3)) std::fill(counts.begin(), counts.end(), 0);
+        if (chance(5)) in.logView = !in.logView;
+        if (chance(5)) in.calibrationInUse = !in.calibrationInUse;
+        if (chance(5)) state.CalE2 = static_cast<float>(channel(500, 3000));
+        if (chance(6)) {
+            in.selectionStart = channel(0, 1024);
+            in.selectionEnd = channel(0, 1024);
+            in.selectionDragging = chance(50);
+        }
+        if (chance(5)) in.background = in.background ? nullptr : background.data();
+        if (chance(5)) in.subtractBackground = !in.subtractBackground;
+        in.backgroundScale = buffer / 100.0;
+        fit.State.amplitude += channel(-20, 40);
+        if (chance(3)) size = QSize(channel(200, 1400), channel(150, 700));
+
+        const QImage before = image.copy();  // a shared copy would make the next draw start afresh
+        ASSERT_TRUE(Draw(size));
+        QImage fresh;
+        ASSERT_TRUE(SpectrumRenderer().DrawSpectrum(fresh, size, in, state));
+        ASSERT_TRUE(image == fresh) << "buffer " << buffer;
+        if (before.size() != image.size()) continue;
+        const QRegion changed = renderer->ChangedRegion();
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* now = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            const auto* was = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                if (now[x] != was[x]) {
+                    ASSERT_TRUE(changed.contains(QPoint(x, y))) << "buffer " << buffer << " at " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -64,7 +64,7 @@ void TForm1::DrawSpectrum(PaintBox* box, const ChannelCount* counts, int n) {
     const CounterTexts texts = ComposeCounterTexts(State, ReadCountRates(State), in.calibrationInUse);
 
     box->SetColor(ColorFromValue(PlotBackground));
-    box->ShowPicture(SpectrumBitmap);
+    box->ShowPicture(SpectrumBitmap, Spectrum.ChangedRegion());
     SetCaption(Label1, texts.totalPulses);
     if (texts.avgCountSpeed) SetCaption(Label2, *texts.avgCountSpeed);
     if (texts.windowCps) SetCaption(Label10, *texts.windowCps);

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QRegion>
 
 PaintBox::PaintBox(QWidget* parent) : QWidget(parent) {
@@ -9,14 +10,19 @@ PaintBox::PaintBox(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void PaintBox::ShowPicture(const QImage& picture) {
+void PaintBox::ShowPicture(const QImage& picture, const QRegion& changed) {
     // Drawing happens on this thread only and never stops half way, so the owner's picture is whole
     // whenever a repaint reads it; a copy per draw would only move two megabytes ten times a second.
-    shown_ = &picture;
-    update();
+    if (shown_ == &picture) {
+        update(changed);
+    } else {
+        shown_ = &picture;
+        update();
+    }
 }
 
 void PaintBox::SetColor(const QColor& color) {
+    if (color == color_) return;
     color_ = color;
     update();
 }
@@ -33,13 +39,14 @@ QImage& PaintBox::Canvas() {
 
 QColor PaintBox::Background() const { return color_.isValid() ? color_ : palette().color(QPalette::Window); }
 
-void PaintBox::paintEvent(QPaintEvent*) {
+void PaintBox::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QImage& picture = Picture();
-    // Only what the picture leaves uncovered gets the box's colour.
-    const QRegion uncovered = QRegion(rect()) - QRegion(picture.rect());
+    // Only what the picture leaves uncovered gets the box's colour, and only the part of the
+    // picture that is asked for is copied.
+    const QRegion uncovered = event->region() - QRegion(picture.rect());
     for (const QRect& part : uncovered) painter.fillRect(part, Background());
-    if (!picture.isNull()) painter.drawImage(0, 0, picture);
+    for (const QRect& part : event->region() & picture.rect()) painter.drawImage(part.topLeft(), picture, part);
 }
 
 void PaintBox::showEvent(QShowEvent*) {

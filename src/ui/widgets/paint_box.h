@@ -1,5 +1,6 @@
 #pragma once
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
 #include <functional>
 
@@ -12,7 +13,8 @@ public:
 
     // Shows a finished picture that its owner keeps and redraws in place (the offscreen bitmap):
     // each repaint shows the picture as its last completed draw left it, with no copy of its own.
-    void ShowPicture(const QImage& picture);
+    // `changed` is what the last draw changed; the rest on screen already shows the picture.
+    void ShowPicture(const QImage& picture, const QRegion& changed);
     const QImage& Picture() const { return shown_ ? *shown_ : picture_; }
     // The box's own colour, shown where no picture has been drawn yet.
     void SetColor(const QColor& color);
