@@ -191,18 +191,43 @@ bool PeakFit::SolveDamped(double lambda, const double (&g)[FitParameterCount], d
     return true;
 }
 
+void PeakFit::ApplyLimits() {
+    // Keep the peak inside the spectrum and the range, and its width and height sensible.
+    PeakFitState& s = State;
+    const double span = s.last - s.first;
+    if (s.centre < 1.01) s.centre = 1.01;
+    if (s.centre > 1024) s.centre = 1024;
+    if (s.centre < s.first) s.centre = s.first;
+    if (s.centre > s.last) s.centre = s.last;
+    if (s.width > s.centre * 0.99) s.width = s.centre * 0.99;
+    if (s.width < 1) s.width = 1;
+    if (s.width > 2 * span) s.width = 2 * span;
+    if (s.width < span * 0.1) s.width = span * 0.1;
+    if (s.amplitude < 1) s.amplitude = 1;
+}
+
+bool PeakFit::LimitedChiSquare(double& chiSquare) {
+    ApplyLimits();
+    chiSquare = FitChiSquare();
+    return !faulted;
+}
+
 bool PeakFit::KeepOrReplaceMove(const double (&start)[FitParameterCount], double f0,
-                                const double (&g)[FitParameterCount]) {
+                                const double (&g)[FitParameterCount], double& chiSquare) {
     PeakFitState& s = State;
     // Evaluating may raise a width below one channel to one. The limits would do the same, but a kept
-    // move is left exactly as it ended.
-    const double endedWidth = s.width;
+    // move is limited exactly as it ended.
+    const double endedCentre = s.centre, endedWidth = s.width;
     const double ended = FitChiSquare();
     if (faulted) return false;
-    if (ended <= f0) {
-        s.width = endedWidth;
-        return true;
-    }
+    s.width = endedWidth;
+    if (!LimitedChiSquare(chiSquare)) return false;
+    // A peak pulled back into the selection, or narrowed to what it may span, can land far above f0
+    // (a broad Gaussian on a line stands in for a curved background; cut down, it fits nothing), and
+    // from there the next steps pin it at the limits. The floors are left alone: they hold a peak
+    // that is fading away, which may cost a little chi-square on the way down.
+    const bool heldBack = s.centre != endedCentre || s.width < endedWidth;
+    if (ended <= f0 && (chiSquare <= f0 || !heldBack)) return true;
     ++Guard.refused;
     for (const double lambda : Dampings) {
         double d[FitParameterCount];
@@ -213,16 +238,15 @@ bool PeakFit::KeepOrReplaceMove(const double (&start)[FitParameterCount], double
         for (int i = 0; i < FitParameterCount; ++i) {
             if (!Store(s.Parameter(i), start[i] - d[i])) return false;
         }
-        const double f = FitChiSquare();
-        if (faulted) return false;
+        if (!LimitedChiSquare(chiSquare)) return false;
         // Strictly lower: a move the chi-square cannot tell from staying put would only drift.
-        if (f < f0) {
+        if (chiSquare < f0) {
             ++Guard.damped;
             return true;
         }
     }
     for (int i = 0; i < FitParameterCount; ++i) s.Parameter(i) = start[i];
-    return true;
+    return LimitedChiSquare(chiSquare);
 }
 
 bool PeakFit::FitPeak() {
@@ -288,6 +312,7 @@ bool PeakFit::FitPeak() {
 
     const double f0 = FitChiSquare();
     if (faulted) return false;
+    double chiSquare = 0;  // where the step ends, limits applied
     if (f0 <= RunawayChiSquare) {
         double start[FitParameterCount];
         for (int i = 0; i < FitParameterCount; ++i) start[i] = s.Parameter(i);
@@ -306,21 +331,11 @@ bool PeakFit::FitPeak() {
             if (f1 <= f0) break;
         }
         // Where the Hessian is not positive definite that end point can lie above f0: half-way back
-        // from the last trial is a point no trial evaluated.
-        if (!KeepOrReplaceMove(start, f0, g)) return false;
+        // from the last trial is a point no trial evaluated. The limits can also cut a move short.
+        if (!KeepOrReplaceMove(start, f0, g, chiSquare)) return false;
+    } else if (!LimitedChiSquare(chiSquare)) {
+        return false;
     }
-
-    // Keep the peak inside the spectrum and the range, and its width and height sensible.
-    const double span = s.last - s.first;
-    if (s.centre < 1.01) s.centre = 1.01;
-    if (s.centre > 1024) s.centre = 1024;
-    if (s.centre < s.first) s.centre = s.first;
-    if (s.centre > s.last) s.centre = s.last;
-    if (s.width > s.centre * 0.99) s.width = s.centre * 0.99;
-    if (s.width < 1) s.width = 1;
-    if (s.width > 2 * span) s.width = 2 * span;
-    if (s.width < span * 0.1) s.width = span * 0.1;
-    if (s.amplitude < 1) s.amplitude = 1;
 
     FitResult result;
     const double channels = s.last - s.first + 1;
@@ -328,8 +343,7 @@ bool PeakFit::FitPeak() {
         result.parameters[i] = s.Parameter(i);
         if (s.X[i][i] > 0 && !Store(result.errors[i], std::sqrt(2 * s.X[i][i] / channels))) return false;
     }
-    result.chiSquare = FitChiSquare();
-    if (faulted) return false;
+    result.chiSquare = chiSquare;
     Result = result;
     return true;
 }

@@ -63,7 +63,7 @@ public:
     double ChiSquareHessian(int i, int j);
     // One step. Returns false when it met a division by zero, an overflow or a not-a-number:
     // Result is then unchanged and the parameters stay where the step stopped. The move never ends
-    // above the chi-square it started from (before the limits).
+    // above the chi-square it started from, except where the floors of amplitude and width lift it.
     bool FitPeak();
 
 private:
@@ -73,10 +73,17 @@ private:
     // Stores value in target when it is finite; otherwise marks the step as failed and leaves target.
     bool Store(double& target, double value);
 
-    // Keeps the Newton move when it ended at or below f0, the chi-square at start; otherwise puts the
-    // parameters back to start and takes the first damped move that lowers the chi-square, if any.
-    // g is the step's gradient. Returns false on a fault.
-    bool KeepOrReplaceMove(const double (&start)[FitParameterCount], double f0, const double (&g)[FitParameterCount]);
+    // Keeps the peak inside the spectrum and the range, its width and height sensible.
+    void ApplyLimits();
+    // Applies the limits and evaluates the chi-square there. Returns false on a fault.
+    bool LimitedChiSquare(double& chiSquare);
+    // Keeps the Newton move when it ended at or below f0, the chi-square at start, and the limits
+    // that pull the peak back into the selection or narrow it did not lift it above f0. Otherwise
+    // puts the parameters back to start and takes the first damped move that, limits applied, lowers
+    // the chi-square, if any. g is the step's gradient; chiSquare receives the chi-square where the
+    // step ends, limits applied. Returns false on a fault.
+    bool KeepOrReplaceMove(const double (&start)[FitParameterCount], double f0, const double (&g)[FitParameterCount],
+                           double& chiSquare);
     // Solves (H + lambda * diag|H|) d = g. Returns false when that matrix is singular or on a fault.
     bool SolveDamped(double lambda, const double (&g)[FitParameterCount], double (&d)[FitParameterCount]);
 

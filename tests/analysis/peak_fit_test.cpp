@@ -361,29 +361,36 @@ TEST(FitPeak, LongRunsStayOnThePeakOnNarrowAndWideSelections) {
 }
 
 // The window's case: the photopeak grows buffer by buffer while the fit takes one step per buffer,
-// for 20 minutes on a selection of 1.5 FWHM made after the first 10 s. No step may leave the fit
-// worse on the counts it saw (up to rounding: the difference steps move a parameter by an ulp).
+// for 20 minutes on a selection of 1.5 FWHM made after the first 10 s; the strong source of the
+// simulated detector, and one ten times weaker, whose broad early fits the width's limit used to cut
+// down and pin. No step may leave the fit worse on the counts it saw (up to rounding: the difference
+// steps move a parameter by an ulp).
 TEST(FitPeak, GrowingPeakOnANarrowSelectionNeverLosesGround) {
-    const Photopeak perBuffer{80000.0 / 12100};
+    const int buffers = 12000, beforeSelection = 100;
     const auto [first, last] = PhotopeakSelection(1.5);
-    std::mt19937 generator(20250302);
-    Spectrum h{};
-    auto countBuffer = [&] {
-        for (int32_t x = first; x <= last; ++x) h[x] += std::poisson_distribution<ChannelCount>(perBuffer.Mean(x))(generator);
-    };
-    for (int buffer = 0; buffer < 100; ++buffer) countBuffer();
-    PeakFit fit;
-    SeedFrom(fit, h, first, last);
-    int failed = 0, worse = 0, firstWorse = -1;
-    for (int buffer = 0; buffer < 12000; ++buffer) {
-        countBuffer();
-        const double before = fit.FitChiSquare();
-        failed += !fit.FitPeak();
-        if (fit.Result.chiSquare > before * (1 + 1e-12) && worse++ == 0) firstWorse = buffer;
+    for (const double finalHeight : {80000.0, 8000.0}) {
+        SCOPED_TRACE(testing::Message() << finalHeight << " counts at the end");
+        const Photopeak perBuffer{finalHeight / (beforeSelection + buffers)};
+        std::mt19937 generator(19);  // one of the seeds whose weak source used to lose ground
+        Spectrum h{};
+        auto countBuffer = [&] {
+            for (int32_t x = first; x <= last; ++x)
+                h[x] += std::poisson_distribution<ChannelCount>(perBuffer.Mean(x))(generator);
+        };
+        for (int buffer = 0; buffer < beforeSelection; ++buffer) countBuffer();
+        PeakFit fit;
+        SeedFrom(fit, h, first, last);
+        int failed = 0, worse = 0, firstWorse = -1;
+        for (int buffer = 0; buffer < buffers; ++buffer) {
+            countBuffer();
+            const double before = fit.FitChiSquare();
+            failed += !fit.FitPeak();
+            if (fit.Result.chiSquare > before * (1 + 1e-12) && worse++ == 0) firstWorse = buffer;
+        }
+        EXPECT_EQ(failed, 0);
+        EXPECT_EQ(worse, 0) << "first at buffer " << firstWorse;
+        ExpectOnThePhotopeak(fit, Photopeak{finalHeight});
+        RecordProperty(finalHeight > 10000 ? "refused strong" : "refused weak", std::to_string(fit.Guard.refused));
+        RecordProperty(finalHeight > 10000 ? "damped strong" : "damped weak", std::to_string(fit.Guard.damped));
     }
-    EXPECT_EQ(failed, 0);
-    EXPECT_EQ(worse, 0) << "first at buffer " << firstWorse;
-    RecordProperty("refused", std::to_string(fit.Guard.refused));
-    RecordProperty("damped", std::to_string(fit.Guard.damped));
-    ExpectOnThePhotopeak(fit, Photopeak{perBuffer.height * 12100});
 }
