@@ -10,10 +10,10 @@
 
 namespace {
 
-// One fit step over the widest selection the mouse can make, 0..1024, from the seed of a Poisson
-// spectrum: what the buffer cycle spends on the fit every 0.1 s at most.
-void BM_FitPeakStepWholeSpectrum(benchmark::State& state) {
-    std::array<ChannelCount, HistogramStorage> h{};
+using Spectrum = std::array<ChannelCount, HistogramStorage>;
+
+// A Poisson spectrum with a peak, seeded over the widest selection the mouse can make, 0..1024.
+PeakFit SeededWholeSpectrum(Spectrum& h) {
     std::mt19937 generator(7);
     for (int x = 0; x < SpectrumChannels; ++x) {
         const double d = (x - 480.0) / 40;
@@ -22,12 +22,39 @@ void BM_FitPeakStepWholeSpectrum(benchmark::State& state) {
     }
     PeakFit seeded;
     StartFitFromSeed(seeded, ComputeFitSeed(h.data(), 0, 1024), h.data(), 0, 1024);
+    return seeded;
+}
+
+void StepFrom(benchmark::State& state, const PeakFit& start) {
     for (auto _ : state) {
-        PeakFit fit = seeded;
+        PeakFit fit = start;
         benchmark::DoNotOptimize(fit.FitPeak());
         benchmark::DoNotOptimize(fit.Result);
     }
 }
+
+// One fit step over 0..1024 from the seed: what the buffer cycle spends on the fit every 0.1 s at most.
+void BM_FitPeakStepWholeSpectrum(benchmark::State& state) {
+    Spectrum h{};
+    StepFrom(state, SeededWholeSpectrum(h));
+}
 BENCHMARK(BM_FitPeakStepWholeSpectrum)->Unit(benchmark::kMillisecond);
+
+// The same once the fit has settled, from the first state whose Newton move is refused and replaced:
+// the dearest kind of step.
+void BM_FitPeakStepWholeSpectrumReplaced(benchmark::State& state) {
+    Spectrum h{};
+    PeakFit fit = SeededWholeSpectrum(h);
+    for (int step = 0; step < 1000; ++step) {
+        const PeakFit before = fit;
+        fit.FitPeak();
+        if (fit.Guard.damped > before.Guard.damped) {
+            StepFrom(state, before);
+            return;
+        }
+    }
+    state.SkipWithError("no step was replaced");
+}
+BENCHMARK(BM_FitPeakStepWholeSpectrumReplaced)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -9,6 +10,11 @@ namespace {
 constexpr double RunawayChiSquare = 1000000;
 // Halving the Newton step more often than this gains nothing measurable.
 constexpr int MaxStepHalvings = 16;
+// Damping factors of the move that replaces a Newton move gone wrong, each ten times the last. The
+// first barely touches the Hessian, so where it is positive definite the first trial is nearly the
+// full Newton move; the last gives a step down the gradient so short that its gain is at the
+// chi-square's rounding, where longer runs of factors find nothing more. Twelve trials at most.
+constexpr double Dampings[] = {1e-3, 1e-2, 1e-1, 1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
 // Beyond ten widths from the centre the Gaussian is held at its value there.
 constexpr double GaussianReach = 10;
 const double FourLn2 = 4 * std::numbers::ln2;
@@ -151,6 +157,98 @@ bool PeakFit::Store(double& target, double value) {
     return true;
 }
 
+bool PeakFit::SolveDamped(double lambda, const double (&g)[FitParameterCount], double (&d)[FitParameterCount]) {
+    const PeakFitState& s = State;
+    // Gaussian elimination with partial pivoting on [H + lambda * diag|H| | g].
+    double a[FitParameterCount][FitParameterCount + 1];
+    for (int i = 0; i < FitParameterCount; ++i) {
+        for (int j = 0; j < FitParameterCount; ++j) a[i][j] = s.H[i][j];
+        if (!Store(a[i][i], s.H[i][i] + lambda * std::abs(s.H[i][i]))) return false;
+        a[i][FitParameterCount] = g[i];
+    }
+    for (int col = 0; col < FitParameterCount; ++col) {
+        int pivot = col;
+        for (int r = col + 1; r < FitParameterCount; ++r) {
+            if (std::abs(a[r][col]) > std::abs(a[pivot][col])) pivot = r;
+        }
+        if (a[pivot][col] == 0) return false;
+        if (pivot != col) std::swap(a[pivot], a[col]);
+        for (int r = col + 1; r < FitParameterCount; ++r) {
+            double factor = 0;
+            if (!Store(factor, a[r][col] / a[col][col])) return false;
+            for (int k = col; k <= FitParameterCount; ++k) {
+                if (!Store(a[r][k], a[r][k] - factor * a[col][k])) return false;
+            }
+        }
+    }
+    for (int i = FitParameterCount - 1; i >= 0; --i) {
+        double sum = a[i][FitParameterCount];
+        for (int k = i + 1; k < FitParameterCount; ++k) {
+            if (!Store(sum, sum - a[i][k] * d[k])) return false;
+        }
+        if (!Store(d[i], sum / a[i][i])) return false;
+    }
+    return true;
+}
+
+void PeakFit::ApplyLimits() {
+    // Keep the peak inside the spectrum and the range, and its width and height sensible.
+    PeakFitState& s = State;
+    const double span = s.last - s.first;
+    if (s.centre < 1.01) s.centre = 1.01;
+    if (s.centre > 1024) s.centre = 1024;
+    if (s.centre < s.first) s.centre = s.first;
+    if (s.centre > s.last) s.centre = s.last;
+    if (s.width > s.centre * 0.99) s.width = s.centre * 0.99;
+    if (s.width < 1) s.width = 1;
+    if (s.width > 2 * span) s.width = 2 * span;
+    if (s.width < span * 0.1) s.width = span * 0.1;
+    if (s.amplitude < 1) s.amplitude = 1;
+}
+
+bool PeakFit::LimitedChiSquare(double& chiSquare) {
+    ApplyLimits();
+    chiSquare = FitChiSquare();
+    return !faulted;
+}
+
+bool PeakFit::KeepOrReplaceMove(const double (&start)[FitParameterCount], double f0,
+                                const double (&g)[FitParameterCount], double& chiSquare) {
+    PeakFitState& s = State;
+    // Evaluating may raise a width below one channel to one. The limits would do the same, but a kept
+    // move is limited exactly as it ended.
+    const double endedCentre = s.centre, endedWidth = s.width;
+    const double ended = FitChiSquare();
+    if (faulted) return false;
+    s.width = endedWidth;
+    if (!LimitedChiSquare(chiSquare)) return false;
+    // A peak pulled back into the selection, or narrowed to what it may span, can land far above f0
+    // (a broad Gaussian on a line stands in for a curved background; cut down, it fits nothing), and
+    // from there the next steps pin it at the limits. The floors are left alone: they hold a peak
+    // that is fading away, which may cost a little chi-square on the way down.
+    const bool heldBack = s.centre != endedCentre || s.width < endedWidth;
+    if (ended <= f0 && (chiSquare <= f0 || !heldBack)) return true;
+    ++Guard.refused;
+    for (const double lambda : Dampings) {
+        double d[FitParameterCount];
+        if (!SolveDamped(lambda, g, d)) {
+            if (faulted) return false;
+            continue;  // singular at this damping; more damping may cure it
+        }
+        for (int i = 0; i < FitParameterCount; ++i) {
+            if (!Store(s.Parameter(i), start[i] - d[i])) return false;
+        }
+        if (!LimitedChiSquare(chiSquare)) return false;
+        // Strictly lower: a move the chi-square cannot tell from staying put would only drift.
+        if (chiSquare < f0) {
+            ++Guard.damped;
+            return true;
+        }
+    }
+    for (int i = 0; i < FitParameterCount; ++i) s.Parameter(i) = start[i];
+    return LimitedChiSquare(chiSquare);
+}
+
 bool PeakFit::FitPeak() {
     faulted = false;
     if (!RangeSet) return false;
@@ -214,7 +312,10 @@ bool PeakFit::FitPeak() {
 
     const double f0 = FitChiSquare();
     if (faulted) return false;
+    double chiSquare = 0;  // where the step ends, limits applied
     if (f0 <= RunawayChiSquare) {
+        double start[FitParameterCount];
+        for (int i = 0; i < FitParameterCount; ++i) start[i] = s.Parameter(i);
         // Damped Newton step: try the full step, then ever shorter ones. Each trial moves half-way
         // back after it is evaluated, so the step ends at half the last trial.
         for (int i = 0; i < FitParameterCount; ++i) {
@@ -229,19 +330,12 @@ bool PeakFit::FitPeak() {
             }
             if (f1 <= f0) break;
         }
+        // Where the Hessian is not positive definite that end point can lie above f0: half-way back
+        // from the last trial is a point no trial evaluated. The limits can also cut a move short.
+        if (!KeepOrReplaceMove(start, f0, g, chiSquare)) return false;
+    } else if (!LimitedChiSquare(chiSquare)) {
+        return false;
     }
-
-    // Keep the peak inside the spectrum and the range, and its width and height sensible.
-    const double span = s.last - s.first;
-    if (s.centre < 1.01) s.centre = 1.01;
-    if (s.centre > 1024) s.centre = 1024;
-    if (s.centre < s.first) s.centre = s.first;
-    if (s.centre > s.last) s.centre = s.last;
-    if (s.width > s.centre * 0.99) s.width = s.centre * 0.99;
-    if (s.width < 1) s.width = 1;
-    if (s.width > 2 * span) s.width = 2 * span;
-    if (s.width < span * 0.1) s.width = span * 0.1;
-    if (s.amplitude < 1) s.amplitude = 1;
 
     FitResult result;
     const double channels = s.last - s.first + 1;
@@ -249,8 +343,7 @@ bool PeakFit::FitPeak() {
         result.parameters[i] = s.Parameter(i);
         if (s.X[i][i] > 0 && !Store(result.errors[i], std::sqrt(2 * s.X[i][i] / channels))) return false;
     }
-    result.chiSquare = FitChiSquare();
-    if (faulted) return false;
+    result.chiSquare = chiSquare;
     Result = result;
     return true;
 }

@@ -44,6 +44,12 @@ public:
     PeakFitState State;
     FitResult Result;
     bool RangeSet = false;  // SetFitStart has run at least once
+    // How often a step's Newton move was refused for ending above the step's starting chi-square, and
+    // how often a damped move then took its place (the rest stayed where they started). Never reset.
+    struct StepGuardCounts {
+        int64_t refused = 0;
+        int64_t damped = 0;
+    } Guard;
 
     void SetFitStart(double slope, double intercept, double amplitude, double centre, double width,
                      const ChannelCount* histogram, int32_t first, int32_t last);
@@ -56,7 +62,8 @@ public:
     double ChiSquareGradient(int i);
     double ChiSquareHessian(int i, int j);
     // One step. Returns false when it met a division by zero, an overflow or a not-a-number:
-    // Result is then unchanged and the parameters stay where the step stopped.
+    // Result is then unchanged and the parameters stay where the step stopped. The move never ends
+    // above the chi-square it started from, except where the floors of amplitude and width lift it.
     bool FitPeak();
 
 private:
@@ -65,6 +72,20 @@ private:
     bool faulted = false;
     // Stores value in target when it is finite; otherwise marks the step as failed and leaves target.
     bool Store(double& target, double value);
+
+    // Keeps the peak inside the spectrum and the range, its width and height sensible.
+    void ApplyLimits();
+    // Applies the limits and evaluates the chi-square there. Returns false on a fault.
+    bool LimitedChiSquare(double& chiSquare);
+    // Keeps the Newton move when it ended at or below f0, the chi-square at start, and the limits
+    // that pull the peak back into the selection or narrow it did not lift it above f0. Otherwise
+    // puts the parameters back to start and takes the first damped move that, limits applied, lowers
+    // the chi-square, if any. g is the step's gradient; chiSquare receives the chi-square where the
+    // step ends, limits applied. Returns false on a fault.
+    bool KeepOrReplaceMove(const double (&start)[FitParameterCount], double f0, const double (&g)[FitParameterCount],
+                           double& chiSquare);
+    // Solves (H + lambda * diag|H|) d = g. Returns false when that matrix is singular or on a fault.
+    bool SolveDamped(double lambda, const double (&g)[FitParameterCount], double (&d)[FitParameterCount]);
 
     // The Gaussian factor of the model at channel x for the current centre and width.
     double Gaussian(double x) const;

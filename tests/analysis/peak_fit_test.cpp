@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 
 #include "analysis/fit_seed.h"
 #include "analysis/peak_fit.h"
@@ -26,6 +28,76 @@ Spectrum GaussianPeak(double amplitude, double centre, double fwhm, double inter
 
 void SeedFrom(PeakFit& fit, const Spectrum& h, int32_t first, int32_t last) {
     StartFitFromSeed(fit, ComputeFitSeed(h.data(), first, last), h.data(), first, last);
+}
+
+
+// The Cs-137 photopeak of the simulated source: FWHM 41 channels at channel 623.4, on a falling
+// straight background of about a tenth of its height. Everything scales with the height, as a longer
+// measurement of the same source does.
+constexpr double PhotopeakCentre = 623.4, PhotopeakFwhm = 41;
+struct Photopeak {
+    double height;  // mean counts of the peak above the background at its centre
+    double Gaussian(int32_t x) const {
+        const double d = (x - PhotopeakCentre) / PhotopeakFwhm;
+        return std::exp(-4 * std::log(2.0) * d * d);
+    }
+    double Mean(int32_t x) const { return height * (Gaussian(x) + 0.15 - 0.08 * x / 1024.0); }
+    // Derivatives of the mean by the fit's parameters, in their order.
+    std::array<double, 5> Derivatives(int32_t x) const {
+        const double g = height * Gaussian(x), u = x - PhotopeakCentre, w = PhotopeakFwhm;
+        const double k = 8 * std::log(2.0) * g;
+        return {x / 1024.0, 1, g / height, k * u / (w * w), k * u * u / (w * w * w)};
+    }
+};
+
+// The channels within fwhms / 2 FWHM of the photopeak's centre.
+std::pair<int32_t, int32_t> PhotopeakSelection(double fwhms) {
+    const double half = fwhms * PhotopeakFwhm / 2;
+    return {static_cast<int32_t>(std::lround(PhotopeakCentre - half)),
+            static_cast<int32_t>(std::lround(PhotopeakCentre + half))};
+}
+
+// The smallest standard errors a fit can reach on Poisson counts of the peak over first..last: the
+// square roots of the diagonal of the inverse Fisher information, by Gauss-Jordan elimination.
+std::array<double, 5> PoissonLimit(const Photopeak& peak, int32_t first, int32_t last) {
+    double a[5][10]{};
+    for (int32_t x = first; x <= last; ++x) {
+        const auto d = peak.Derivatives(x);
+        for (int i = 0; i < 5; ++i)
+            for (int j = 0; j < 5; ++j) a[i][j] += d[i] * d[j] / peak.Mean(x);
+    }
+    for (int i = 0; i < 5; ++i) a[i][5 + i] = 1;
+    for (int col = 0; col < 5; ++col) {
+        int pivot = col;
+        for (int r = col + 1; r < 5; ++r)
+            if (std::abs(a[r][col]) > std::abs(a[pivot][col])) pivot = r;
+        std::swap(a[pivot], a[col]);
+        for (int r = 0; r < 5; ++r) {
+            const double factor = a[r][col] / a[col][col];
+            if (r == col) continue;
+            for (int k = 0; k < 10; ++k) a[r][k] -= factor * a[col][k];
+        }
+    }
+    std::array<double, 5> errors{};
+    for (int i = 0; i < 5; ++i) errors[i] = std::sqrt(a[i][5 + i] / a[i][i]);
+    return errors;
+}
+
+// Centre and width within what the counts allow of the truth (the width also within 5 %, which is
+// the looser of the two on a strong peak), and nothing held at a limit.
+void ExpectOnThePhotopeak(const PeakFit& fit, const Photopeak& peak) {
+    const PeakFitState& s = fit.State;
+    const FitResult& r = fit.Result;
+    const auto limit = PoissonLimit(peak, s.first, s.last);
+    EXPECT_NEAR(r.parameters[FitCentre], PhotopeakCentre, 3 * limit[FitCentre]);
+    EXPECT_NEAR(r.parameters[FitWidth], PhotopeakFwhm, std::max(0.05 * PhotopeakFwhm, 3 * limit[FitWidth]));
+    EXPECT_LT(r.chiSquare, 2);
+    const double span = s.last - s.first;
+    EXPECT_GT(s.centre, s.first);
+    EXPECT_LT(s.centre, s.last);
+    EXPECT_GT(s.width, 0.1 * span);
+    EXPECT_LT(s.width, 2 * span);
+    EXPECT_GT(s.amplitude, 1);
 }
 
 }  // namespace
@@ -246,5 +318,79 @@ TEST(FitPeak, StatisticsOfTenStepsOnPoissonSpectra) {
     for (int within : {centresWithinOne, widthsWithinOne}) {
         EXPECT_GE(within, 0.55 * trials);
         EXPECT_LE(within, 0.80 * trials);
+    }
+}
+
+// Long runs on a fixed spectrum, as when the window keeps fitting a stopped measurement. Over 1.5
+// FWHM the background line and the Gaussian are nearly interchangeable and the numerical Hessian
+// stops being positive definite; a step that would end above its starting chi-square is then
+// replaced, and the fit stays on the peak however strong it grows. The reported errors are not the
+// yardstick: over so narrow a selection they come from a nearly singular Hessian.
+TEST(FitPeak, LongRunsStayOnThePeakOnNarrowAndWideSelections) {
+    struct Case {
+        double height;
+        double fwhms;  // width of the selection
+        bool poisson;  // Poisson counts, or the rounded means
+    };
+    const Case cases[] = {{80, 1.5, true},   {800, 1.5, true}, {8000, 1.5, true}, {80000, 1.5, true},
+                          {80000, 1.5, false}, {80, 4, true},  {800, 4, true},    {8000, 4, true},
+                          {80000, 4, true}};
+    std::mt19937 generator(20250301);
+    PeakFit::StepGuardCounts guard;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.height << " counts, " << c.fwhms << " FWHM, poisson " << c.poisson);
+        const Photopeak peak{c.height};
+        const auto [first, last] = PhotopeakSelection(c.fwhms);
+        Spectrum h{};
+        for (int32_t x = first; x <= last; ++x) {
+            h[x] = c.poisson ? std::poisson_distribution<ChannelCount>(peak.Mean(x))(generator)
+                             : std::lround(peak.Mean(x));
+        }
+        PeakFit fit;
+        SeedFrom(fit, h, first, last);
+        int failed = 0;
+        for (int step = 0; step < 300; ++step) failed += !fit.FitPeak();
+        EXPECT_EQ(failed, 0);
+        ExpectOnThePhotopeak(fit, peak);
+        guard.refused += fit.Guard.refused;
+        guard.damped += fit.Guard.damped;
+    }
+    // How often the replacement acted, for the record (--gtest_output=xml).
+    RecordProperty("refused", std::to_string(guard.refused));
+    RecordProperty("damped", std::to_string(guard.damped));
+}
+
+// The window's case: the photopeak grows buffer by buffer while the fit takes one step per buffer,
+// for 20 minutes on a selection of 1.5 FWHM made after the first 10 s; the strong source of the
+// simulated detector, and one ten times weaker, whose broad early fits the width's limit used to cut
+// down and pin. No step may leave the fit worse on the counts it saw (up to rounding: the difference
+// steps move a parameter by an ulp).
+TEST(FitPeak, GrowingPeakOnANarrowSelectionNeverLosesGround) {
+    const int buffers = 12000, beforeSelection = 100;
+    const auto [first, last] = PhotopeakSelection(1.5);
+    for (const double finalHeight : {80000.0, 8000.0}) {
+        SCOPED_TRACE(testing::Message() << finalHeight << " counts at the end");
+        const Photopeak perBuffer{finalHeight / (beforeSelection + buffers)};
+        std::mt19937 generator(19);  // one of the seeds whose weak source used to lose ground
+        Spectrum h{};
+        auto countBuffer = [&] {
+            for (int32_t x = first; x <= last; ++x)
+                h[x] += std::poisson_distribution<ChannelCount>(perBuffer.Mean(x))(generator);
+        };
+        for (int buffer = 0; buffer < beforeSelection; ++buffer) countBuffer();
+        PeakFit fit;
+        SeedFrom(fit, h, first, last);
+        int failed = 0, worse = 0, firstWorse = -1;
+        for (int buffer = 0; buffer < buffers; ++buffer) {
+            countBuffer();
+            const double before = fit.FitChiSquare();
+            failed += !fit.FitPeak();
+            if (fit.Result.chiSquare > before * (1 + 1e-12) && worse++ == 0) firstWorse = buffer;
+        }
+        EXPECT_EQ(failed, 0);
+        EXPECT_EQ(worse, 0) << "first at buffer " << firstWorse;
+        ExpectOnThePhotopeak(fit, Photopeak{finalHeight});
+        RecordProperty(finalHeight > 10000 ? "refused strong" : "refused weak", std::to_string(fit.Guard.refused));
+        RecordProperty(finalHeight > 10000 ? "damped strong" : "damped weak", std::to_string(fit.Guard.damped));
     }
 }
