@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "analysis/background.h"
 #include "analysis/calibration.h"
@@ -72,11 +73,12 @@ bool SpectrumRenderer::DrawSpectrum(QImage& bitmap, QSize boxSize, const Spectru
 
     // Extents at the bitmap's own resolution, the one its text is drawn at.
     const QFontMetrics metrics = bitmap.isNull() ? QFontMetrics(in.font) : QFontMetrics(in.font, &bitmap);
+    font_ = in.font;
     // A net spectrum may go below zero, and its lowest label may then be the widest.
-    LeftMargin = std::max(metrics.horizontalAdvance(Text(PrintfText("%.0f", max))),
-                          min < 0 ? metrics.horizontalAdvance(Text(PrintfText("%.0f", min))) : 0) +
+    LeftMargin = std::max(Laid(Text(PrintfText("%.0f", max)), metrics).width,
+                          min < 0 ? Laid(Text(PrintfText("%.0f", min)), metrics).width : 0) +
                  MarginPadding;
-    RightMargin = metrics.horizontalAdvance(QStringLiteral("0")) + MarginPadding;
+    RightMargin = Laid(QStringLiteral("0"), metrics).width + MarginPadding;
     PlotLeft = LeftMargin;
     PlotRight = boxSize.width() - RightMargin;
     PlotTop = VerticalMargin;
@@ -118,9 +120,9 @@ bool SpectrumRenderer::DrawSpectrum(QImage& bitmap, QSize boxSize, const Spectru
         painter.setPen(ColorFromValue(Black));
         const QString channelTitle = in.calibrationInUse ? QStringLiteral("  E, keV") : QStringLiteral("Channels");
         TextOut(painter, metrics, PlotRight - lastLabelWidth / 2 - TitleShift, PlotBottom + metrics.height() / 2 - 4,
-                channelTitle, metrics.horizontalAdvance(channelTitle));
-        const QString valueTitle = in.logView ? QStringLiteral("log10(Counts)") : QStringLiteral("Counts");
-        TextOut(painter, metrics, PlotLeft, ValueTitleY, valueTitle, metrics.horizontalAdvance(valueTitle));
+                Laid(channelTitle, metrics));
+        TextOut(painter, metrics, PlotLeft, ValueTitleY,
+                Laid(in.logView ? QStringLiteral("log10(Counts)") : QStringLiteral("Counts"), metrics));
     }
 
     NoteChangedRegion(bitmap, afresh);
@@ -140,12 +142,12 @@ bool SpectrumRenderer::HoldsLastFrame(const QImage& bitmap, bool logView) const 
 }
 
 void SpectrumRenderer::EraseLastInk(QImage& bitmap) const {
-    const QRgb paper = ColorFromValue(White).rgb();
+    // White paper in a 32-bit RGB picture is all ones, byte by byte: memset writes it at full speed.
     uchar* bits = bitmap.bits();
     const qsizetype stride = bitmap.bytesPerLine();
     lastInk_.ForEachRun([&](const QRect& run) {
         for (int y = run.top(); y <= run.bottom(); ++y)
-            std::fill_n(reinterpret_cast<QRgb*>(bits + y * stride) + run.left(), run.width(), paper);
+            std::memset(bits + y * stride + run.left() * sizeof(QRgb), 0xFF, run.width() * sizeof(QRgb));
     });
 }
 
@@ -161,12 +163,16 @@ void SpectrumRenderer::NoteChangedRegion(const QImage& bitmap, bool drawnAfresh)
     changed_.setRects(changedRects_.data(), static_cast<int>(changedRects_.size()));
 }
 
+const TextCache::Text& SpectrumRenderer::Laid(const QString& text, const QFontMetrics& metrics) {
+    return texts_.Get(text, font_, metrics);
+}
+
 void SpectrumRenderer::TextOut(QPainter& painter, const QFontMetrics& metrics, int64_t x, int64_t y,
-                               const QString& text, int width) {
-    painter.drawText(static_cast<int>(x), static_cast<int>(y) + metrics.ascent(), text);
+                               const TextCache::Text& text) {
+    painter.drawStaticText(static_cast<int>(x), static_cast<int>(y), text.laidOut);
     // Glyphs may reach a little beyond their advance and their line.
     const int overhang = metrics.height() / 4 + 2;
-    ink_.Mark(QRect(static_cast<int>(x) - overhang, static_cast<int>(y) - overhang, width + 2 * overhang,
+    ink_.Mark(QRect(static_cast<int>(x) - overhang, static_cast<int>(y) - overhang, text.width + 2 * overhang,
                     metrics.height() + 2 * overhang));
 }
 
@@ -216,8 +222,8 @@ void SpectrumRenderer::DrawValueAxis(QPainter& painter, const QFontMetrics& metr
     };
     auto label = [&](int64_t y, const QString& text) {
         painter.setPen(textPen);
-        const int width = metrics.horizontalAdvance(text);
-        TextOut(painter, metrics, PlotLeft - width - LabelGap, y - metrics.height() / 2, text, width);
+        const TextCache::Text& laid = Laid(text, metrics);
+        TextOut(painter, metrics, PlotLeft - laid.width - LabelGap, y - metrics.height() / 2, laid);
     };
 
     if (logView) {
@@ -258,16 +264,17 @@ int SpectrumRenderer::DrawChannelAxis(QPainter& painter, const QFontMetrics& met
             const int channel = i * (in.n / xDiv);
             const double value = inEnergy ? static_cast<double>(CalibrationEnergy(state, channel)) : channel;
             channelLabels_[i] = Text(PrintfText("%.0f", value));
-            channelLabelWidths_[i] = metrics.horizontalAdvance(channelLabels_[i]);
         }
     }
     painter.setPen(ColorFromValue(Black));
+    int labelWidth = 0;
     for (int i = 1; i < xDiv; ++i) {
         const int64_t x = PlotLeft + i * width / xDiv;
-        TextOut(painter, metrics, x - channelLabelWidths_[i] / 2, PlotBottom + metrics.height() / 2 - 4,
-                channelLabels_[i], channelLabelWidths_[i]);
+        const TextCache::Text& label = Laid(channelLabels_[i], metrics);
+        labelWidth = label.width;
+        TextOut(painter, metrics, x - labelWidth / 2, PlotBottom + metrics.height() / 2 - 4, label);
     }
-    return xDiv > 1 ? channelLabelWidths_[xDiv - 1] : 0;
+    return labelWidth;
 }
 
 int64_t SpectrumRenderer::TraceY(double value, double min, double max) const {

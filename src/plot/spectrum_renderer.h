@@ -12,6 +12,7 @@
 #include "dsp/acquisition_state.h"
 #include "dsp/capture_format.h"
 #include "plot/ink_tiles.h"
+#include "plot/text_cache.h"
 
 class QFontMetrics;
 class QPainter;
@@ -65,9 +66,10 @@ private:
     bool HoldsLastFrame(const QImage& bitmap, bool logView) const;
     void EraseLastInk(QImage& bitmap) const;
     void NoteChangedRegion(const QImage& bitmap, bool drawnAfresh);
-    // Text with its top-left corner at (x, y), like a canvas text-out; `width` is its advance.
-    void TextOut(QPainter& painter, const QFontMetrics& metrics, int64_t x, int64_t y, const QString& text,
-                 int width);
+    // A text of the plot, laid out once for as long as it is drawn.
+    const TextCache::Text& Laid(const QString& text, const QFontMetrics& metrics);
+    // Text with its top-left corner at (x, y), like a canvas text-out.
+    void TextOut(QPainter& painter, const QFontMetrics& metrics, int64_t x, int64_t y, const TextCache::Text& text);
     void Line(QPainter& painter, QPoint from, QPoint to);
     void Polyline(QPainter& painter, const QPoint* points, int count);
     void FillDisplayValues(const SpectrumInputs& in);
@@ -85,7 +87,7 @@ private:
     std::array<QPoint, HistogramStorage> tracePoints_{};
     std::array<QPoint, SpectrumChannels + 1> curvePoints_{};
 
-    // The channel-axis texts change only with these; they are formatted and measured once for them.
+    // The channel-axis texts change only with these; they are formatted once for them.
     // The calibration is compared by its bits, so that also -0 and not-a-number count as changes.
     struct ChannelLabelKey {
         bool inEnergy = false;
@@ -96,7 +98,9 @@ private:
     };
     ChannelLabelKey channelLabelKey_;
     std::array<QString, 8> channelLabels_;
-    std::array<int, 8> channelLabelWidths_{};
+
+    TextCache texts_;
+    QFont font_;  // the font of the draw under way
 
     // Ink of the draw under way, and of the last one, which the next draw erases. The frame and
     // the grid that only follows it are drawn alike each time and are not counted as ink.

@@ -30,11 +30,3 @@ QPushButton* MakeButton(QWidget* parent, const QString& text, int left, int top,
 QLineEdit* MakeEdit(QWidget* parent, const QString& text, int left, int top, int width) {
     return Placed(new QLineEdit(text, parent), left, top, width, EditHeight);
 }
-
-void SetCaption(QLabel* label, const QString& text) {
-    // Most counters read the same from one buffer to the next; an unchanged caption costs no new
-    // layout and no repaint.
-    if (label->text() == text) return;
-    label->setText(text);
-    label->adjustSize();
-}

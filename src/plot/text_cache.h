@@ -1,0 +1,30 @@
+#pragma once
+#include <QFont>
+#include <QStaticText>
+#include <QString>
+#include <array>
+#include <cstdint>
+
+class QFontMetrics;
+
+// The plot's texts laid out once and kept while they are drawn, draw after draw: most axis labels
+// read the same from one buffer to the next, and laying out a text costs more than drawing it.
+class TextCache {
+public:
+    struct Text {
+        QString text;
+        QStaticText laidOut;
+        int width = 0;  // the advance, as QFontMetrics gives it
+        uint64_t lastUse = 0;
+    };
+
+    // The text laid out in `font`, measured by `metrics` (the same font on the picture), taken from
+    // the cache or laid out now in place of the text unused for longest.
+    const Text& Get(const QString& text, const QFont& font, const QFontMetrics& metrics);
+
+private:
+    static constexpr int Capacity = 48;  // two axes' labels and the titles, with room for a change of scale
+    QFont font_;
+    std::array<Text, Capacity> texts_;
+    uint64_t uses_ = 0;
+};
