@@ -84,25 +84,22 @@ bool SpectrumRenderer::DrawSpectrum(QImage& bitmap, QSize boxSize, const Spectru
     PlotTop = VerticalMargin;
     PlotBottom = boxSize.height() - VerticalMargin;
 
-    // Mostly the picture is redrawn over the last one, erasing only where that one put its ink.
+    // Mostly the picture is redrawn over the last one: where that one put its ink the paper (white,
+    // with the frame and the grid that follows it alone) is laid back, and only the rest is drawn.
+    DrawPaper(bitmap.size(), in.logView);
     const bool afresh = !HoldsLastFrame(bitmap, in.logView);
     if (afresh) {
-        bitmap.fill(ColorFromValue(White));
+        LayPaper(bitmap, bitmap.rect());
         lastInk_.Reset(bitmap.size());
         ink_.Reset(bitmap.size());
     } else {
-        EraseLastInk(bitmap);
+        lastInk_.ForEachRun([&](const QRect& run) { LayPaper(bitmap, run); });
         ink_.Clear();
     }
 
     if (!bitmap.isNull()) {
         QPainter painter(&bitmap);
         painter.setFont(in.font);
-        painter.setPen(ColorFromValue(Black));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRect(static_cast<int>(PlotLeft), static_cast<int>(PlotTop),
-                               static_cast<int>(PlotRight - PlotLeft), static_cast<int>(PlotBottom - PlotTop)));
-
         DrawValueAxis(painter, metrics, in.logView, min, max);
         const int lastLabelWidth = DrawChannelAxis(painter, metrics, in, state);
         DrawBackgroundTrace(painter, in, min, max);
@@ -128,27 +125,62 @@ bool SpectrumRenderer::DrawSpectrum(QImage& bitmap, QSize boxSize, const Spectru
     NoteChangedRegion(bitmap, afresh);
     std::swap(ink_, lastInk_);
     drawnPicture_ = bitmap.cacheKey();
-    drawnPlot_ = QRect(QPoint(static_cast<int>(PlotLeft), static_cast<int>(PlotTop)),
-                       QPoint(static_cast<int>(PlotRight), static_cast<int>(PlotBottom)));
+    drawnPlot_ = PlotRect();
     drawnLog_ = in.logView;
     DrawingBusy = false;
     return true;
 }
 
-bool SpectrumRenderer::HoldsLastFrame(const QImage& bitmap, bool logView) const {
-    const QRect plot(QPoint(static_cast<int>(PlotLeft), static_cast<int>(PlotTop)),
-                     QPoint(static_cast<int>(PlotRight), static_cast<int>(PlotBottom)));
-    return !bitmap.isNull() && bitmap.cacheKey() == drawnPicture_ && plot == drawnPlot_ && logView == drawnLog_;
+QRect SpectrumRenderer::PlotRect() const {
+    return QRect(QPoint(static_cast<int>(PlotLeft), static_cast<int>(PlotTop)),
+                 QPoint(static_cast<int>(PlotRight), static_cast<int>(PlotBottom)));
 }
 
-void SpectrumRenderer::EraseLastInk(QImage& bitmap) const {
-    // White paper in a 32-bit RGB picture is all ones, byte by byte: memset writes it at full speed.
+bool SpectrumRenderer::HoldsLastFrame(const QImage& bitmap, bool logView) const {
+    return !bitmap.isNull() && bitmap.cacheKey() == drawnPicture_ && PlotRect() == drawnPlot_ &&
+           logView == drawnLog_;
+}
+
+void SpectrumRenderer::DrawPaper(QSize size, bool logView) {
+    if (paper_.size() == size && paperPlot_ == PlotRect() && paperLog_ == logView) return;
+    if (paper_.size() != size) paper_ = QImage(size, QImage::Format_RGB32);
+    paperPlot_ = PlotRect();
+    paperLog_ = logView;
+    paper_.fill(ColorFromValue(White));
+    if (paper_.isNull()) return;
+    QPainter painter(&paper_);
+    painter.setPen(ColorFromValue(Black));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRect(static_cast<int>(PlotLeft), static_cast<int>(PlotTop),
+                           static_cast<int>(PlotRight - PlotLeft), static_cast<int>(PlotBottom - PlotTop)));
+    // The grid lines are all dotted in one colour, so it does not matter that the decades of the
+    // log view, drawn with each picture, now come after the columns.
+    painter.setPen(QPen(ColorFromValue(Navy), 1, Qt::DotLine));
+    const int64_t height = PlotBottom - PlotTop;
+    if (!logView) {
+        const int yDiv = height < LowPlotHeight ? 4 : 8;
+        for (int i = 1; i < yDiv; ++i) {
+            const auto y = static_cast<int>(PlotBottom - i * height / yDiv);
+            painter.drawLine(static_cast<int>(PlotLeft), y, static_cast<int>(PlotRight), y);
+        }
+    }
+    const int64_t width = PlotRight - PlotLeft;
+    const int xDiv = width < NarrowPlotWidth ? 4 : 8;
+    for (int i = 1; i < xDiv; ++i) {
+        const auto x = static_cast<int>(PlotLeft + i * width / xDiv);
+        painter.drawLine(x, static_cast<int>(PlotTop), x, static_cast<int>(PlotBottom));
+    }
+}
+
+void SpectrumRenderer::LayPaper(QImage& bitmap, const QRect& area) const {
+    if (bitmap.isNull()) return;
     uchar* bits = bitmap.bits();
+    const uchar* paper = paper_.constBits();
     const qsizetype stride = bitmap.bytesPerLine();
-    lastInk_.ForEachRun([&](const QRect& run) {
-        for (int y = run.top(); y <= run.bottom(); ++y)
-            std::memset(bits + y * stride + run.left() * sizeof(QRgb), 0xFF, run.width() * sizeof(QRgb));
-    });
+    const qsizetype paperStride = paper_.bytesPerLine();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        std::memcpy(bits + y * stride + area.left() * sizeof(QRgb), paper + y * paperStride + area.left() * sizeof(QRgb),
+                    area.width() * sizeof(QRgb));
 }
 
 void SpectrumRenderer::NoteChangedRegion(const QImage& bitmap, bool drawnAfresh) {
@@ -211,14 +243,11 @@ void SpectrumRenderer::DrawValueAxis(QPainter& painter, const QFontMetrics& metr
     const int64_t labelBase = PlotBottom - LabelInset;
     const QPen gridPen(ColorFromValue(Navy), 1, Qt::DotLine);
     const QPen textPen(ColorFromValue(Black));
-    // The linear grid follows the frame alone; the decades move with the largest count.
+    // The linear grid lies on the paper; the decades move with the largest count.
     auto gridLine = [&](int64_t y) {
         painter.setPen(gridPen);
-        const QPoint from(static_cast<int>(PlotLeft), static_cast<int>(y)), to(static_cast<int>(PlotRight), static_cast<int>(y));
-        if (logView)
-            Line(painter, from, to);
-        else
-            painter.drawLine(from, to);
+        Line(painter, QPoint(static_cast<int>(PlotLeft), static_cast<int>(y)),
+             QPoint(static_cast<int>(PlotRight), static_cast<int>(y)));
     };
     auto label = [&](int64_t y, const QString& text) {
         painter.setPen(textPen);
@@ -236,7 +265,6 @@ void SpectrumRenderer::DrawValueAxis(QPainter& painter, const QFontMetrics& metr
             label(static_cast<int64_t>(labelBase - i * labelSpan / max), Text(PrintfText("%d", static_cast<int>(i))));
     } else {
         const int yDiv = height < LowPlotHeight ? 4 : 8;
-        for (int i = 1; i < yDiv; ++i) gridLine(PlotBottom - i * height / yDiv);
         for (int i = 0; i <= yDiv; ++i)
             label(labelBase - i * labelSpan / yDiv, Text(PrintfText("%.0f", min + i * (max - min) / yDiv)));
     }
@@ -247,13 +275,6 @@ int SpectrumRenderer::DrawChannelAxis(QPainter& painter, const QFontMetrics& met
     const int64_t width = PlotRight - PlotLeft;
     const int xDiv = width < NarrowPlotWidth ? 4 : 8;
     const bool inEnergy = in.calibrationInUse && CalibrationChannelsApart(state);
-    const QPen gridPen(ColorFromValue(Navy), 1, Qt::DotLine);
-    for (int i = 1; i < xDiv; ++i) {
-        const int64_t x = PlotLeft + i * width / xDiv;
-        painter.setPen(gridPen);
-        painter.drawLine(static_cast<int>(x), static_cast<int>(PlotTop), static_cast<int>(x),
-                         static_cast<int>(PlotBottom));
-    }
     const ChannelLabelKey key{inEnergy,
                               {std::bit_cast<uint32_t>(state.CalCh1), std::bit_cast<uint32_t>(state.CalE1),
                                std::bit_cast<uint32_t>(state.CalCh2), std::bit_cast<uint32_t>(state.CalE2)},

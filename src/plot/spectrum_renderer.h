@@ -64,7 +64,12 @@ private:
     // Whether the bitmap still holds this renderer's last picture with the same frame and grid,
     // so that erasing the last draw's ink leaves exactly blank paper with that frame and grid.
     bool HoldsLastFrame(const QImage& bitmap, bool logView) const;
-    void EraseLastInk(QImage& bitmap) const;
+    QRect PlotRect() const;
+    // The paper: white, with the frame and the grid lines that follow the frame alone. Drawn again
+    // only when the frame or the view changes.
+    void DrawPaper(QSize size, bool logView);
+    // Copies the paper into an area of the bitmap, erasing whatever was drawn there.
+    void LayPaper(QImage& bitmap, const QRect& area) const;
     void NoteChangedRegion(const QImage& bitmap, bool drawnAfresh);
     // A text of the plot, laid out once for as long as it is drawn.
     const TextCache::Text& Laid(const QString& text, const QFontMetrics& metrics);
@@ -103,8 +108,11 @@ private:
     QFont font_;  // the font of the draw under way
 
     // Ink of the draw under way, and of the last one, which the next draw erases. The frame and
-    // the grid that only follows it are drawn alike each time and are not counted as ink.
+    // the grid that only follows it lie on the paper and are not ink.
     InkTiles ink_, lastInk_;
+    QImage paper_;
+    QRect paperPlot_;
+    bool paperLog_ = false;
     qint64 drawnPicture_ = 0;  // cache key of the bitmap as the last draw left it
     QRect drawnPlot_;
     bool drawnLog_ = false;
