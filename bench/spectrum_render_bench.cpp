@@ -21,7 +21,9 @@ void FillSpectrum(AcquisitionState& state) {
     state.WindowPulses = 4321;
 }
 
-void BM_DrawSpectrum(benchmark::State& bench, bool logView) {
+// growing: the photopeak gains counts between draws, as in a running measurement, so that the
+// largest count and with it the scale and the value labels change with every draw.
+void BM_DrawSpectrum(benchmark::State& bench, bool logView, bool growing) {
     EnsureGuiApplication();
     auto renderer = std::make_unique<SpectrumRenderer>();
     auto state = std::make_unique<AcquisitionState>();
@@ -41,12 +43,14 @@ void BM_DrawSpectrum(benchmark::State& bench, bool logView) {
     in.font = QGuiApplication::font();
     QImage bitmap;
     for (auto _ : bench) {
+        if (growing) state->Histogram[620] += 7;
         renderer->DrawSpectrum(bitmap, QSize(1007, 497), in, *state);
         benchmark::DoNotOptimize(bitmap.constBits());
     }
 }
 
-BENCHMARK_CAPTURE(BM_DrawSpectrum, linear, false)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_DrawSpectrum, log, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DrawSpectrum, linear, false, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DrawSpectrum, log, true, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DrawSpectrum, linear_growing, false, true)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

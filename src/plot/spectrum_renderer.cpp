@@ -201,7 +201,10 @@ const TextCache::Text& SpectrumRenderer::Laid(const QString& text, const QFontMe
 
 void SpectrumRenderer::TextOut(QPainter& painter, const QFontMetrics& metrics, int64_t x, int64_t y,
                                const TextCache::Text& text) {
-    painter.drawStaticText(static_cast<int>(x), static_cast<int>(y), text.laidOut);
+    if (text.isLaidOut)
+        painter.drawStaticText(static_cast<int>(x), static_cast<int>(y), text.laidOut);
+    else
+        painter.drawText(static_cast<int>(x), static_cast<int>(y) + metrics.ascent(), text.text);
     // Glyphs may reach a little beyond their advance and their line.
     const int overhang = metrics.height() / 4 + 2;
     ink_.Mark(QRect(static_cast<int>(x) - overhang, static_cast<int>(y) - overhang, text.width + 2 * overhang,

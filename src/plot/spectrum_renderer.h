@@ -71,7 +71,7 @@ private:
     // Copies the paper into an area of the bitmap, erasing whatever was drawn there.
     void LayPaper(QImage& bitmap, const QRect& area) const;
     void NoteChangedRegion(const QImage& bitmap, bool drawnAfresh);
-    // A text of the plot, laid out once for as long as it is drawn.
+    // A text of the plot, measured once and laid out when it comes again, for as long as it is drawn.
     const TextCache::Text& Laid(const QString& text, const QFontMetrics& metrics);
     // Text with its top-left corner at (x, y), like a canvas text-out.
     void TextOut(QPainter& painter, const QFontMetrics& metrics, int64_t x, int64_t y, const TextCache::Text& text);

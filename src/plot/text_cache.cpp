@@ -13,13 +13,20 @@ const TextCache::Text& TextCache::Get(const QString& text, const QFont& font, co
     auto found = std::find_if(texts_.begin(), texts_.end(),
                               [&](const Text& kept) { return kept.lastUse != 0 && kept.text == text; });
     if (found == texts_.end()) {
+        // A text met for the first time may be gone by the next draw (the value labels follow the
+        // largest count): it is measured now and laid out only if it comes again, since laying
+        // out costs more than drawing it plainly once.
         found = std::min_element(texts_.begin(), texts_.end(),
                                  [](const Text& a, const Text& b) { return a.lastUse < b.lastUse; });
         found->text = text;
+        found->width = metrics.horizontalAdvance(text);
+        found->laidOut = QStaticText();
+        found->isLaidOut = false;
+    } else if (!found->isLaidOut) {
         found->laidOut = QStaticText(text);
         found->laidOut.setTextFormat(Qt::PlainText);
         found->laidOut.prepare(QTransform(), font);
-        found->width = metrics.horizontalAdvance(text);
+        found->isLaidOut = true;
     }
     found->lastUse = uses_;
     return *found;

@@ -7,13 +7,14 @@
 
 class QFontMetrics;
 
-// The plot's texts laid out once and kept while they are drawn, draw after draw: most axis labels
-// read the same from one buffer to the next, and laying out a text costs more than drawing it.
+// The plot's texts measured once and kept while they are drawn, draw after draw, and laid out once
+// they come again: the channel axis and the titles read the same from one buffer to the next.
 class TextCache {
 public:
     struct Text {
         QString text;
-        QStaticText laidOut;
+        QStaticText laidOut;  // once the text has been asked for a second time
+        bool isLaidOut = false;
         int width = 0;  // the advance, as QFontMetrics gives it
         uint64_t lastUse = 0;
     };
