@@ -86,8 +86,8 @@ bool SpectrumRenderer::DrawSpectrum(QImage& bitmap, QSize boxSize, const Spectru
 
     // Mostly the picture is redrawn over the last one: where that one put its ink the paper (white,
     // with the frame and the grid that follows it alone) is laid back, and only the rest is drawn.
-    DrawPaper(bitmap.size(), in.logView);
-    const bool afresh = !HoldsLastFrame(bitmap, in.logView);
+    const bool newPaper = DrawPaper(bitmap.size(), in.logView);
+    const bool afresh = newPaper || bitmap.isNull() || bitmap.cacheKey() != drawnPicture_;
     if (afresh) {
         LayPaper(bitmap, bitmap.rect());
         lastInk_.Reset(bitmap.size());
@@ -125,8 +125,6 @@ bool SpectrumRenderer::DrawSpectrum(QImage& bitmap, QSize boxSize, const Spectru
     NoteChangedRegion(bitmap, afresh);
     std::swap(ink_, lastInk_);
     drawnPicture_ = bitmap.cacheKey();
-    drawnPlot_ = PlotRect();
-    drawnLog_ = in.logView;
     DrawingBusy = false;
     return true;
 }
@@ -136,18 +134,17 @@ QRect SpectrumRenderer::PlotRect() const {
                  QPoint(static_cast<int>(PlotRight), static_cast<int>(PlotBottom)));
 }
 
-bool SpectrumRenderer::HoldsLastFrame(const QImage& bitmap, bool logView) const {
-    return !bitmap.isNull() && bitmap.cacheKey() == drawnPicture_ && PlotRect() == drawnPlot_ &&
-           logView == drawnLog_;
-}
+int SpectrumRenderer::RowDivisions() const { return PlotBottom - PlotTop < LowPlotHeight ? 4 : 8; }
 
-void SpectrumRenderer::DrawPaper(QSize size, bool logView) {
-    if (paper_.size() == size && paperPlot_ == PlotRect() && paperLog_ == logView) return;
+int SpectrumRenderer::ColumnDivisions() const { return PlotRight - PlotLeft < NarrowPlotWidth ? 4 : 8; }
+
+bool SpectrumRenderer::DrawPaper(QSize size, bool logView) {
+    if (paper_.size() == size && paperPlot_ == PlotRect() && paperLog_ == logView) return false;
     if (paper_.size() != size) paper_ = QImage(size, QImage::Format_RGB32);
     paperPlot_ = PlotRect();
     paperLog_ = logView;
     paper_.fill(ColorFromValue(White));
-    if (paper_.isNull()) return;
+    if (paper_.isNull()) return true;
     QPainter painter(&paper_);
     painter.setPen(ColorFromValue(Black));
     painter.setBrush(Qt::NoBrush);
@@ -158,18 +155,19 @@ void SpectrumRenderer::DrawPaper(QSize size, bool logView) {
     painter.setPen(QPen(ColorFromValue(Navy), 1, Qt::DotLine));
     const int64_t height = PlotBottom - PlotTop;
     if (!logView) {
-        const int yDiv = height < LowPlotHeight ? 4 : 8;
+        const int yDiv = RowDivisions();
         for (int i = 1; i < yDiv; ++i) {
             const auto y = static_cast<int>(PlotBottom - i * height / yDiv);
             painter.drawLine(static_cast<int>(PlotLeft), y, static_cast<int>(PlotRight), y);
         }
     }
     const int64_t width = PlotRight - PlotLeft;
-    const int xDiv = width < NarrowPlotWidth ? 4 : 8;
+    const int xDiv = ColumnDivisions();
     for (int i = 1; i < xDiv; ++i) {
         const auto x = static_cast<int>(PlotLeft + i * width / xDiv);
         painter.drawLine(x, static_cast<int>(PlotTop), x, static_cast<int>(PlotBottom));
     }
+    return true;
 }
 
 void SpectrumRenderer::LayPaper(QImage& bitmap, const QRect& area) const {
@@ -267,7 +265,7 @@ void SpectrumRenderer::DrawValueAxis(QPainter& painter, const QFontMetrics& metr
         for (int64_t i = 0; i <= lastDecade; i += step)
             label(static_cast<int64_t>(labelBase - i * labelSpan / max), Text(PrintfText("%d", static_cast<int>(i))));
     } else {
-        const int yDiv = height < LowPlotHeight ? 4 : 8;
+        const int yDiv = RowDivisions();
         for (int i = 0; i <= yDiv; ++i)
             label(labelBase - i * labelSpan / yDiv, Text(PrintfText("%.0f", min + i * (max - min) / yDiv)));
     }
@@ -276,7 +274,7 @@ void SpectrumRenderer::DrawValueAxis(QPainter& painter, const QFontMetrics& metr
 int SpectrumRenderer::DrawChannelAxis(QPainter& painter, const QFontMetrics& metrics, const SpectrumInputs& in,
                                       const AcquisitionState& state) {
     const int64_t width = PlotRight - PlotLeft;
-    const int xDiv = width < NarrowPlotWidth ? 4 : 8;
+    const int xDiv = ColumnDivisions();
     const bool inEnergy = in.calibrationInUse && CalibrationChannelsApart(state);
     const ChannelLabelKey key{inEnergy,
                               {std::bit_cast<uint32_t>(state.CalCh1), std::bit_cast<uint32_t>(state.CalE1),

@@ -61,13 +61,14 @@ public:
     std::optional<double> ChannelPositionAt(int64_t x) const;
 
 private:
-    // Whether the bitmap still holds this renderer's last picture with the same frame and grid,
-    // so that erasing the last draw's ink leaves exactly blank paper with that frame and grid.
-    bool HoldsLastFrame(const QImage& bitmap, bool logView) const;
     QRect PlotRect() const;
+    // Grid rows and columns: four in a low or narrow plot, eight otherwise.
+    int RowDivisions() const;
+    int ColumnDivisions() const;
     // The paper: white, with the frame and the grid lines that follow the frame alone. Drawn again
-    // only when the frame or the view changes.
-    void DrawPaper(QSize size, bool logView);
+    // only when the frame or the view changes; returns whether it was, so that the picture is then
+    // drawn afresh on the new paper.
+    bool DrawPaper(QSize size, bool logView);
     // Copies the paper into an area of the bitmap, erasing whatever was drawn there.
     void LayPaper(QImage& bitmap, const QRect& area) const;
     void NoteChangedRegion(const QImage& bitmap, bool drawnAfresh);
@@ -114,8 +115,6 @@ private:
     QRect paperPlot_;
     bool paperLog_ = false;
     qint64 drawnPicture_ = 0;  // cache key of the bitmap as the last draw left it
-    QRect drawnPlot_;
-    bool drawnLog_ = false;
     QRegion changed_;
     std::vector<QRect> changedRects_;
 };
