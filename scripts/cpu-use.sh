@@ -4,6 +4,10 @@
 # alone, then with a peak selected so the fit runs every buffer.
 # Usage: bash scripts/cpu-use.sh [path/to/halvermoss] [seconds]   (default build/bin/halvermoss, 60)
 # With PERF=1 it also records where the time goes (perf, cpu-clock) into cpu-use.perf.data.
+# With BUSY=1 every CPU runs a spinning loop at the lowest priority meanwhile, which the program
+# pre-empts at once: its CPUs never go idle between buffers. On a virtual machine waking an idle
+# CPU ten times a second costs the program much of its time (cold caches, the halt and the wake),
+# and this shows how much.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=${1:-$root/build/bin/halvermoss}
@@ -22,7 +26,11 @@ cp "$root/isotopes.ini" "$scratch/"
 printf '[Settings]\r\nAudioDevice=1000\r\n' >"$scratch/halvermoss.ini"
 (cd "$scratch" && exec ./halvermoss) &
 pid=$!
-trap 'kill "$pid" 2>/dev/null || true; rm -rf "$scratch"' EXIT
+spinners=()
+trap 'kill "$pid" "${spinners[@]}" 2>/dev/null || true; rm -rf "$scratch"' EXIT
+if [ "${BUSY:-0}" = 1 ]; then
+  for _ in $(seq "$(nproc)"); do nice -n 19 bash -c 'while :; do :; done' & spinners+=($!); done
+fi
 
 window=$(xdotool search --sync --onlyvisible --name '^Halvermoss' | head -1)
 xdotool windowmove --sync "$window" 0 0 || true

@@ -4,10 +4,13 @@
 #include <QTransform>
 #include <algorithm>
 
+#include "plot/tabular_digits.h"
+
 const TextCache::Text& TextCache::Get(const QString& text, const QFont& font, const QFontMetrics& metrics) {
     if (font != font_) {
         font_ = font;
         for (Text& kept : texts_) kept = Text{};
+        tabular_.reset();
     }
     ++uses_;
     auto found = std::find_if(texts_.begin(), texts_.end(),
@@ -16,10 +19,11 @@ const TextCache::Text& TextCache::Get(const QString& text, const QFont& font, co
         // A text met for the first time may be gone by the next draw (the value labels follow the
         // largest count): it is measured now and laid out only if it comes again, since laying
         // out costs more than drawing it plainly once.
+        const int width = Width(text, metrics);
         found = std::min_element(texts_.begin(), texts_.end(),
                                  [](const Text& a, const Text& b) { return a.lastUse < b.lastUse; });
         found->text = text;
-        found->width = metrics.horizontalAdvance(text);
+        found->width = width;
         found->laidOut = QStaticText();
         found->isLaidOut = false;
     } else if (!found->isLaidOut) {
@@ -30,4 +34,14 @@ const TextCache::Text& TextCache::Get(const QString& text, const QFont& font, co
     }
     found->lastUse = uses_;
     return *found;
+}
+
+int TextCache::Width(const QString& text, const QFontMetrics& metrics) {
+    // A value label that only moved its digits is as wide as the one it came from.
+    if (!tabular_) tabular_ = SetsDigitsInOneWidth(metrics);
+    if (*tabular_) {
+        for (const Text& kept : texts_)
+            if (kept.lastUse != 0 && DigitsChangedOnly(kept.text, text)) return kept.width;
+    }
+    return metrics.horizontalAdvance(text);
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class QFontMetrics;
 
@@ -24,8 +25,11 @@ public:
     const Text& Get(const QString& text, const QFont& font, const QFontMetrics& metrics);
 
 private:
+    int Width(const QString& text, const QFontMetrics& metrics);
+
     static constexpr int Capacity = 48;  // two axes' labels and the titles, with room for a change of scale
     QFont font_;
+    std::optional<bool> tabular_;  // whether font_ sets its digits in one width, once probed
     std::array<Text, Capacity> texts_;
     uint64_t uses_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <QTextDocument>
 #include <optional>
 
+#include "plot/tabular_digits.h"
 #include "ui/widgets/control_maker.h"
 
 namespace {
@@ -27,39 +28,14 @@ std::optional<QSize> PlainLabelSize(const QLabel* label, const QString& text) {
     return (box.size() + around).expandedTo(label->minimumSize());
 }
 
-bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
-
-// Whether the label's font sets every digit in one width without kerning, beside each other or
-// beside the signs numbers come with, as tabular figures do. Probed once for the font in use.
+// Whether the label's font sets its digits in one width; probed once for the font in use.
 bool TabularDigits(const QLabel* label) {
     static std::optional<QFont> probed;
     static bool tabular = false;
     if (probed == label->font()) return tabular;
-    const QFontMetrics metrics = label->fontMetrics();
-    const int digit = metrics.horizontalAdvance(QStringLiteral("0"));
-    const QString neighbours = QStringLiteral(" .,:;-+%()[]/") + QChar(0x00B1);
-    tabular = true;
-    for (char16_t a = u'0'; a <= u'9' && tabular; ++a) {
-        tabular = metrics.horizontalAdvance(QString(QChar(a))) == digit;
-        for (char16_t b = u'0'; b <= u'9' && tabular; ++b)
-            tabular = metrics.horizontalAdvance(QString(QChar(a)) + QChar(b)) == 2 * digit;
-        for (const QChar n : neighbours) {
-            if (!tabular) break;
-            tabular = metrics.horizontalAdvance(QString(n) + QChar(a)) == metrics.horizontalAdvance(QString(n) + u'0') &&
-                      metrics.horizontalAdvance(QString(QChar(a)) + n) == metrics.horizontalAdvance(QString(u'0') + n);
-        }
-    }
+    tabular = SetsDigitsInOneWidth(label->fontMetrics());
     probed = label->font();
     return tabular;
-}
-
-// Whether `to` reads as `from` but for digits that became other digits.
-bool DigitsChangedOnly(const QString& from, const QString& to) {
-    if (from.size() != to.size()) return false;
-    for (qsizetype i = 0; i < from.size(); ++i) {
-        if (from[i] != to[i] && !(IsDigit(from[i]) && IsDigit(to[i]))) return false;
-    }
-    return true;
 }
 
 // The text and the size the label was last fitted to.
