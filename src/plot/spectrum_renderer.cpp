@@ -73,7 +73,7 @@ bool SpectrumRenderer::DrawSpectrum(QImage& bitmap, QSize boxSize, const Spectru
 
     // Extents at the bitmap's own resolution, the one its text is drawn at.
     const QFontMetrics metrics = bitmap.isNull() ? QFontMetrics(in.font) : QFontMetrics(in.font, &bitmap);
-    font_ = in.font;
+    texts_.UseFont(in.font);
     // A net spectrum may go below zero, and its lowest label may then be the widest.
     LeftMargin = std::max(Laid(Text(PrintfText("%.0f", max)), metrics).width,
                           min < 0 ? Laid(Text(PrintfText("%.0f", min)), metrics).width : 0) +
@@ -194,7 +194,7 @@ void SpectrumRenderer::NoteChangedRegion(const QImage& bitmap, bool drawnAfresh)
 }
 
 const TextCache::Text& SpectrumRenderer::Laid(const QString& text, const QFontMetrics& metrics) {
-    return texts_.Get(text, font_, metrics);
+    return texts_.Get(text, metrics);
 }
 
 void SpectrumRenderer::TextOut(QPainter& painter, const QFontMetrics& metrics, int64_t x, int64_t y,
@@ -279,7 +279,7 @@ int SpectrumRenderer::DrawChannelAxis(QPainter& painter, const QFontMetrics& met
     const ChannelLabelKey key{inEnergy,
                               {std::bit_cast<uint32_t>(state.CalCh1), std::bit_cast<uint32_t>(state.CalE1),
                                std::bit_cast<uint32_t>(state.CalCh2), std::bit_cast<uint32_t>(state.CalE2)},
-                              in.n, xDiv, in.font};
+                              in.n, xDiv};
     if (!(key == channelLabelKey_)) {
         channelLabelKey_ = key;
         for (int i = 1; i < xDiv; ++i) {

@@ -99,14 +99,12 @@ private:
         bool inEnergy = false;
         std::array<uint32_t, 4> calibration{};
         int n = -1, xDiv = 0;
-        QFont font;
         bool operator==(const ChannelLabelKey&) const = default;
     };
     ChannelLabelKey channelLabelKey_;
     std::array<QString, 8> channelLabels_;
 
     TextCache texts_;
-    QFont font_;  // the font of the draw under way
 
     // Ink of the draw under way, and of the last one, which the next draw erases. The frame and
     // the grid that only follows it lie on the paper and are not ink.

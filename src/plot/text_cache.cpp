@@ -6,12 +6,14 @@
 
 #include "plot/tabular_digits.h"
 
-const TextCache::Text& TextCache::Get(const QString& text, const QFont& font, const QFontMetrics& metrics) {
-    if (font != font_) {
-        font_ = font;
-        for (Text& kept : texts_) kept = Text{};
-        tabular_.reset();
-    }
+void TextCache::UseFont(const QFont& font) {
+    if (font == font_) return;
+    font_ = font;
+    for (Text& kept : texts_) kept = Text{};
+    tabular_.reset();
+}
+
+const TextCache::Text& TextCache::Get(const QString& text, const QFontMetrics& metrics) {
     ++uses_;
     auto found = std::find_if(texts_.begin(), texts_.end(),
                               [&](const Text& kept) { return kept.lastUse != 0 && kept.text == text; });
@@ -29,7 +31,7 @@ const TextCache::Text& TextCache::Get(const QString& text, const QFont& font, co
     } else if (!found->isLaidOut) {
         found->laidOut = QStaticText(text);
         found->laidOut.setTextFormat(Qt::PlainText);
-        found->laidOut.prepare(QTransform(), font);
+        found->laidOut.prepare(QTransform(), font_);
         found->isLaidOut = true;
     }
     found->lastUse = uses_;

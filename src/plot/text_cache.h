@@ -20,9 +20,11 @@ public:
         uint64_t lastUse = 0;
     };
 
-    // The text laid out in `font`, measured by `metrics` (the same font on the picture), taken from
-    // the cache or laid out now in place of the text unused for longest.
-    const Text& Get(const QString& text, const QFont& font, const QFontMetrics& metrics);
+    // The font of the texts asked for from now on; a new one empties the cache.
+    void UseFont(const QFont& font);
+    // The text laid out in the font in use, measured by `metrics` (the same font on the picture),
+    // taken from the cache or laid out now in place of the text unused for longest.
+    const Text& Get(const QString& text, const QFontMetrics& metrics);
 
 private:
     int Width(const QString& text, const QFontMetrics& metrics);

@@ -14,9 +14,10 @@ TEST(TextCache, WidthsAsMeasured) {
     for (const QFont& font : {QFont("DejaVu Sans", 8), QFont("DejaVu Serif", 11)}) {
         const QFontMetrics metrics(font);
         TextCache cache;
+        cache.UseFont(font);
         for (int round = 0; round < 2; ++round)
             for (const QString& text : texts)
-                EXPECT_EQ(cache.Get(text, font, metrics).width, metrics.horizontalAdvance(text))
+                EXPECT_EQ(cache.Get(text, metrics).width, metrics.horizontalAdvance(text))
                     << text.toStdString() << " in " << font.family().toStdString();
     }
 }
