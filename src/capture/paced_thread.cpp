@@ -1,9 +1,14 @@
 #include "capture/paced_thread.h"
 
-void PacedThread::Start(std::chrono::microseconds period, std::function<bool()> step) {
+#include <pthread.h>
+
+void PacedThread::Start(const char* name, std::chrono::microseconds period, std::function<bool()> step) {
     Stop();
     running_ = true;
-    thread_ = std::thread([this, period, step = std::move(step)] { Run(period, step); });
+    thread_ = std::thread([this, name, period, step = std::move(step)] {
+        pthread_setname_np(pthread_self(), name);
+        Run(period, step);
+    });
 }
 
 void PacedThread::Stop() {

@@ -16,7 +16,8 @@ public:
     PacedThread& operator=(const PacedThread&) = delete;
 
     // `step` returns false when it has nothing more to deliver; the thread then ends by itself.
-    void Start(std::chrono::microseconds period, std::function<bool()> step);
+    // `name` (at most 15 characters) is what tools such as top show for the thread.
+    void Start(const char* name, std::chrono::microseconds period, std::function<bool()> step);
     // Returns once no step runs any more; harmless when not running.
     void Stop();
 

@@ -16,7 +16,7 @@ public:
     ~ReplaySource() override { Stop(); }
 
     int Start(FrameSink& sink) override {
-        pacer_.Start(period_, [this, &sink] { return Deliver(sink); });
+        pacer_.Start("replay", period_, [this, &sink] { return Deliver(sink); });
         return CaptureOk;
     }
     void Stop() override { pacer_.Stop(); }

@@ -1,60 +1,33 @@
 #include "capture/simulated_backend.h"
 
 #include <array>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
+#include "capture/paced_thread.h"
 #include "capture/pulse_synth.h"
 
 namespace {
 
-// Plays the synthetic signal on its own thread, paced by the clock: one buffer every 0.1 s.
+// Plays the synthetic signal, paced by the clock like a sound card: one buffer every 0.1 s.
 class SimulatedSource : public CaptureSource {
 public:
     explicit SimulatedSource(const GammaSource& source) : synth_(std::random_device{}(), source) {}
     ~SimulatedSource() override { Stop(); }
 
     int Start(FrameSink& sink) override {
-        Stop();
-        running_ = true;
-        thread_ = std::thread([this, &sink] { Run(sink); });
-        return CaptureOk;
-    }
-
-    void Stop() override {
-        {
-            std::lock_guard lock(mutex_);
-            running_ = false;
-        }
-        wake_.notify_all();
-        if (thread_.joinable()) thread_.join();
-    }
-
-private:
-    void Run(FrameSink& sink) {
-        using Clock = std::chrono::steady_clock;
-        const auto period = std::chrono::microseconds(100000);
-        auto due = Clock::now() + period;
-        std::unique_lock lock(mutex_);
-        while (running_) {
-            if (wake_.wait_until(lock, due, [this] { return !running_; })) break;
-            lock.unlock();
+        pacer_.Start("simulated", std::chrono::microseconds(100000), [this, &sink] {
             synth_.Generate(frames_.data(), BufferFrames);
             sink.Push(frames_.data(), BufferFrames);
-            lock.lock();
-            due += period;
-        }
+            return true;
+        });
+        return CaptureOk;
     }
+    void Stop() override { pacer_.Stop(); }
 
+private:
     PulseSynth synth_;
     std::array<StereoFrame, BufferFrames> frames_{};
-    std::thread thread_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool running_ = false;
+    PacedThread pacer_;  // last: its thread stops before the members it uses go
 };
 
 }  // namespace
