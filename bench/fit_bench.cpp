@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <QImage>
 #include <array>
 #include <cmath>
 #include <random>
@@ -7,6 +8,8 @@
 #include "analysis/fit_seed.h"
 #include "analysis/peak_fit.h"
 #include "dsp/capture_format.h"
+#include "gui_application.h"
+#include "plot/vector_state.h"
 
 namespace {
 
@@ -56,5 +59,22 @@ void BM_FitPeakStepWholeSpectrumReplaced(benchmark::State& state) {
     state.SkipWithError("no step was replaced");
 }
 BENCHMARK(BM_FitPeakStepWholeSpectrumReplaced)->Unit(benchmark::kMillisecond);
+
+// A fit step right after a Qt fill, as in the window where the spectrum was painted last: /0 as Qt
+// leaves the AVX state, /1 with it cleared first, as the buffer cycle does.
+void BM_FitPeakStepAfterQtFill(benchmark::State& state) {
+    EnsureGuiApplication();
+    Spectrum h{};
+    const PeakFit start = SeededWholeSpectrum(h);
+    QImage image(256, 64, QImage::Format_RGB32);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        if (state.range(0) == 1) ClearUpperVectorState();
+        PeakFit fit = start;
+        benchmark::DoNotOptimize(fit.FitPeak());
+        benchmark::DoNotOptimize(fit.Result);
+    }
+}
+BENCHMARK(BM_FitPeakStepAfterQtFill)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

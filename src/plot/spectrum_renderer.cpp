@@ -12,6 +12,7 @@
 #include "files/printf_text.h"
 #include "plot/color_value.h"
 #include "plot/drawing_busy.h"
+#include "plot/vector_state.h"
 
 namespace {
 
@@ -209,13 +210,17 @@ void SpectrumRenderer::TextOut(QPainter& painter, const QFontMetrics& metrics, i
                     metrics.height() + 2 * overhang));
 }
 
+// Qt leaves the AVX upper halves in use after a line; clearing them at once keeps the arithmetic
+// that follows (trace points, the fitted curve's exponentials) at full speed.
 void SpectrumRenderer::Line(QPainter& painter, QPoint from, QPoint to) {
     painter.drawLine(from, to);
+    ClearUpperVectorState();
     ink_.MarkLine(from, to);
 }
 
 void SpectrumRenderer::Polyline(QPainter& painter, const QPoint* points, int count) {
     painter.drawPolyline(points, count);
+    ClearUpperVectorState();
     for (int i = 1; i < count; ++i) ink_.MarkLine(points[i - 1], points[i]);
     if (count == 1) ink_.MarkLine(points[0], points[0]);
 }

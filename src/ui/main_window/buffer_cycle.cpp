@@ -7,6 +7,7 @@
 
 #include "dsp/buffer_processing.h"
 #include "plot/scope_views.h"
+#include "plot/vector_state.h"
 #include "ui/dialogs/dpp_settings_dialog.h"
 #include "ui/dialogs/input_device_dialog.h"
 #include "ui/main_window/main_window.h"
@@ -55,6 +56,9 @@ private:
 }  // namespace
 
 void TForm1::MMWimData(const CaptureMessage& message) {
+    // Whatever Qt painted since the last buffer may have left the AVX upper halves in use, which
+    // would slow the signal path and the fit's exponentials many times over.
+    ClearUpperVectorState();
     if (message.Msg == MM_WIM_DATA && !AudioClosing) {
         // Take the finished buffer back from the device.
         WaveIn.Stop();
